@@ -8,8 +8,6 @@ include(CheckCXXSourceCompiles)
 include(CheckCXXSourceRuns)
 include(CheckLinkerFlag)
 
-option(SUBSTRING_DEMO_STATIC "Link the program statically (static PIE) where the toolchain can" ON)
-
 add_library(substring_demo_static_link INTERFACE)
 set(SUBSTRING_DEMO_LINKED_STATIC OFF)
 

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <cstdlib>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -110,22 +112,38 @@ TEST(Input, ClosedStandardInputChangesNothing)
     EXPECT_EQ(outcome.err, "");
 }
 
-// The system calls, one a line, that strace reports on standard error.
-std::vector<std::string> lines_of(const std::string& text)
+// The calls on file descriptor 1 among those that strace reports, one a line.
+std::vector<std::string> calls_on_standard_output(const std::string& trace)
 {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
+    static const std::regex on_fd_1(R"(^\w+\(1,)");
+    std::vector<std::string> calls;
+    std::istringstream stream(trace);
     for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
+        if (std::regex_search(line, on_fd_1)) {
+            calls.push_back(line);
+        }
     }
-    return lines;
+    return calls;
 }
 
 TEST(Flushing, EachLineIsOneWriteMadeAsSoonAsItIsComplete)
 {
+    // LeakSanitizer cannot work under ptrace, so a sanitized program is told
+    // to leave leak checking out of this one run.
+    const char* asan_options = std::getenv("ASAN_OPTIONS");
     test::Spawn spawn;
-    spawn.argv = {"strace", "-qq", "-a", "1", "-e", "signal=none", "-e", "trace=write,writev,pwrite64,pwritev,pwritev2",
-                  "--", program};
+    spawn.argv = {"strace",
+                  "-qq",
+                  "-a",
+                  "1",
+                  "-e",
+                  "signal=none",
+                  "-e",
+                  "trace=write,writev,pwrite64,pwritev,pwritev2",
+                  "-E",
+                  std::string("ASAN_OPTIONS=") + (asan_options != nullptr ? asan_options : "") + ":detect_leaks=0",
+                  "--",
+                  program};
 
     std::optional<test::Outcome> outcome;
     try {
@@ -142,7 +160,7 @@ TEST(Flushing, EachLineIsOneWriteMadeAsSoonAsItIsComplete)
         R"(write(1, "plane\n", 6) = 6)",
         R"(write(1, "plane landed on time.\n", 22) = 22)",
     };
-    EXPECT_EQ(lines_of(outcome->err), expected_calls);
+    EXPECT_EQ(calls_on_standard_output(outcome->err), expected_calls);
 }
 
 struct WriteErrorCase {

@@ -1,0 +1,12 @@
+# Where an installation puts the program and its documentation.
+include(GNUInstallDirs)
+
+set(SUBSTRING_DEMO_MAINTAINER "substring-demo maintainers <maintainers@users.noreply.c-seed-5517eb39.example>"
+    CACHE STRING "Maintainer named in the packages and the changelog")
+
+configure_file(doc/substring-demo.1 substring-demo.1 @ONLY)
+configure_file(doc/changelog.in changelog @ONLY)
+
+install(TARGETS substring-demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_BINARY_DIR}/substring-demo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES doc/copyright ${PROJECT_BINARY_DIR}/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
