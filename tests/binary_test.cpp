@@ -30,8 +30,8 @@ std::optional<T> read_at(const std::vector<char>& image, std::size_t offset)
     if (offset > image.size() || image.size() - offset < sizeof(T)) {
         return std::nullopt;
     }
-    T value;
-    std::memcpy(&value, image.data() + offset, sizeof(T));
+    T value{};
+    std::memcpy(&value, &image.at(offset), sizeof(T));
     return value;
 }
 
@@ -40,7 +40,8 @@ std::optional<Linkage> read_linkage(const std::string& path)
     std::ifstream file(path, std::ios::binary);
     const std::vector<char> image{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     const auto header = read_at<ElfW(Ehdr)>(image, 0);
-    if (!header || std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0) {
+    if (!header || header->e_ident[EI_MAG0] != ELFMAG0 || header->e_ident[EI_MAG1] != ELFMAG1 ||
+        header->e_ident[EI_MAG2] != ELFMAG2 || header->e_ident[EI_MAG3] != ELFMAG3) {
         return std::nullopt;
     }
 
@@ -68,8 +69,10 @@ std::optional<Linkage> read_linkage(const std::string& path)
                 if (!entry || entry->d_tag == DT_NULL) {
                     break;
                 }
-                if ((entry->d_tag == DT_FLAGS && (entry->d_un.d_val & DF_BIND_NOW) != 0) ||
-                    (entry->d_tag == DT_FLAGS_1 && (entry->d_un.d_val & DF_1_NOW) != 0)) {
+                // d_un is a union by ELF's own definition; both tags hold d_val.
+                const auto value = entry->d_un.d_val;  // NOLINT(cppcoreguidelines-pro-type-union-access)
+                if ((entry->d_tag == DT_FLAGS && (value & DF_BIND_NOW) != 0) ||
+                    (entry->d_tag == DT_FLAGS_1 && (value & DF_1_NOW) != 0)) {
                     linkage.binds_now = true;
                 }
             }

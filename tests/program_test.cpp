@@ -7,12 +7,13 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -20,8 +21,8 @@
 
 namespace {
 
-const std::string program = SUBSTRING_DEMO_PROGRAM;
-const std::string expected_output = "plane\nplane landed on time.\n";
+constexpr const char* program = SUBSTRING_DEMO_PROGRAM;
+constexpr std::string_view expected_output = "plane\nplane landed on time.\n";
 
 testing::AssertionResult exited_with(int wait_status, int code)
 {
@@ -34,7 +35,7 @@ testing::AssertionResult exited_with(int wait_status, int code)
 test::Spawn program_with(std::vector<std::string> args = {})
 {
     test::Spawn spawn;
-    spawn.argv.push_back(program);
+    spawn.argv.emplace_back(program);
     spawn.argv.insert(spawn.argv.end(), args.begin(), args.end());
     return spawn;
 }
@@ -77,16 +78,15 @@ TEST_P(Arguments, AreIgnored)
     EXPECT_EQ(outcome.err, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Arguments,
-    testing::Values(ArgumentCase{"Help", {"--help"}}, ArgumentCase{"Version", {"--version"}},
-                    ArgumentCase{"UnknownOptions", {"-x", "--no-such-option", "-"}},
-                    ArgumentCase{"EndOfOptions", {"--", "file"}}, ArgumentCase{"Empty", {""}},
-                    ArgumentCase{"FormatDirectives", {"%s%n%x", "%"}},
-                    ArgumentCase{"NotText", {"\xff\xfe", "\x01\x7f"}},
-                    ArgumentCase{"ANamedFile", {"/etc/hostname"}},
-                    ArgumentCase{"Many", std::vector<std::string>(10000, "argument")}),
-    case_name<ArgumentCase>);
+INSTANTIATE_TEST_SUITE_P(Table, Arguments,
+                         testing::Values(ArgumentCase{"Help", {"--help"}}, ArgumentCase{"Version", {"--version"}},
+                                         ArgumentCase{"UnknownOptions", {"-x", "--no-such-option", "-"}},
+                                         ArgumentCase{"EndOfOptions", {"--", "file"}}, ArgumentCase{"Empty", {""}},
+                                         ArgumentCase{"FormatDirectives", {"%s%n%x", "%"}},
+                                         ArgumentCase{"NotText", {"\xff\xfe", "\x01\x7f"}},
+                                         ArgumentCase{"ANamedFile", {"/etc/hostname"}},
+                                         ArgumentCase{"Many", std::vector<std::string>(10000, "argument")}),
+                         case_name<ArgumentCase>);
 
 TEST(Input, WaitingDataIsLeftUnread)
 {
@@ -131,19 +131,12 @@ TEST(Flushing, EachLineIsOneWriteMadeAsSoonAsItIsComplete)
     // LeakSanitizer cannot work under ptrace, so a sanitized program is told
     // to leave leak checking out of this one run.
     const char* asan_options = std::getenv("ASAN_OPTIONS");
+    const std::string leak_checking_off =
+        std::string("ASAN_OPTIONS=") + (asan_options != nullptr ? asan_options : "") + ":detect_leaks=0";
     test::Spawn spawn;
-    spawn.argv = {"strace",
-                  "-qq",
-                  "-a",
-                  "1",
-                  "-e",
-                  "signal=none",
-                  "-e",
-                  "trace=write,writev,pwrite64,pwritev,pwritev2",
-                  "-E",
-                  std::string("ASAN_OPTIONS=") + (asan_options != nullptr ? asan_options : "") + ":detect_leaks=0",
-                  "--",
-                  program};
+    // Quiet, unaligned, no signals, and only the calls that write.
+    spawn.argv = {"strace", "-qq", "-a1", "-esignal=none", "-etrace=write,writev,pwrite64,pwritev,pwritev2"};
+    spawn.argv.insert(spawn.argv.end(), {"-E", leak_checking_off, "--", program});
 
     std::optional<test::Outcome> outcome;
     try {

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -14,8 +15,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace test {
 namespace {
@@ -69,16 +68,15 @@ Pipe make_pipe()
     return {Fd(fds[0]), Fd(fds[1])};
 }
 
-void write_all(int fd, const std::string& data)
+void write_all(int fd, std::string_view data)
 {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
         if (n < 0 && errno != EINTR) {
             fail("write");
         }
         if (n > 0) {
-            done += static_cast<std::size_t>(n);
+            data.remove_prefix(static_cast<std::size_t>(n));
         }
     }
 }
@@ -86,7 +84,8 @@ void write_all(int fd, const std::string& data)
 // Reads what is available on fd into text; returns false at end of file.
 bool read_some(int fd, std::string& text)
 {
-    std::array<char, 4096> buffer{};
+    constexpr std::size_t chunk = 4096;
+    std::array<char, chunk> buffer{};
     const ssize_t n = ::read(fd, buffer.data(), buffer.size());
     if (n < 0) {
         if (errno == EINTR || errno == EAGAIN) {
@@ -104,6 +103,7 @@ void drain(std::vector<std::pair<Fd*, std::string*>> pipes)
 {
     while (!pipes.empty()) {
         std::vector<pollfd> fds;
+        fds.reserve(pipes.size());
         for (const auto& pipe : pipes) {
             fds.push_back({pipe.first->get(), POLLIN, 0});
         }
@@ -124,8 +124,7 @@ void drain(std::vector<std::pair<Fd*, std::string*>> pipes)
 
 // What the child's descriptor `target` is set up from; `parent_end` is the
 // end of a captured pipe that the parent keeps.
-void plan_sink(Sink sink, int target, posix_spawn_file_actions_t& actions, std::vector<Fd>& child_ends,
-               Fd& parent_end)
+void plan_sink(Sink sink, int target, posix_spawn_file_actions_t& actions, std::vector<Fd>& child_ends, Fd& parent_end)
 {
     switch (sink) {
     case Sink::capture: {
@@ -139,7 +138,7 @@ void plan_sink(Sink sink, int target, posix_spawn_file_actions_t& actions, std::
         posix_spawn_file_actions_addclose(&actions, target);
         break;
     case Sink::full_device: {
-        Fd full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
+        Fd full(::open("/dev/full", O_WRONLY | O_CLOEXEC));  // NOLINT(cppcoreguidelines-pro-type-vararg): POSIX's open
         if (!full.is_open()) {
             fail("open /dev/full");
         }
@@ -162,7 +161,9 @@ void plan_sink(Sink sink, int target, posix_spawn_file_actions_t& actions, std::
 Outcome run(const Spawn& spawn)
 {
     // The parent itself must survive writing into a pipe whose reader is gone.
-    std::signal(SIGPIPE, SIG_IGN);
+    if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
+        fail("signal");
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -197,9 +198,12 @@ Outcome run(const Spawn& spawn)
     posix_spawnattr_setsigmask(&attributes, &signals);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
+    // posix_spawn takes the arguments as pointers to mutable characters.
+    std::vector<std::string> args = spawn.argv;
     std::vector<char*> argv;
-    for (const std::string& arg : spawn.argv) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.reserve(args.size() + 1);
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
     }
     argv.push_back(nullptr);
 
