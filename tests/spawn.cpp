@@ -59,6 +59,27 @@ struct Pipe {
     Fd write;
 };
 
+// posix_spawn's file actions and attributes, destroyed when they go out of scope.
+struct FileActions {
+    posix_spawn_file_actions_t actions{};
+    FileActions() { posix_spawn_file_actions_init(&actions); }
+    FileActions(const FileActions&) = delete;
+    FileActions(FileActions&&) = delete;
+    FileActions& operator=(const FileActions&) = delete;
+    FileActions& operator=(FileActions&&) = delete;
+    ~FileActions() { posix_spawn_file_actions_destroy(&actions); }
+};
+
+struct Attributes {
+    posix_spawnattr_t attributes{};
+    Attributes() { posix_spawnattr_init(&attributes); }
+    Attributes(const Attributes&) = delete;
+    Attributes(Attributes&&) = delete;
+    Attributes& operator=(const Attributes&) = delete;
+    Attributes& operator=(Attributes&&) = delete;
+    ~Attributes() { posix_spawnattr_destroy(&attributes); }
+};
+
 Pipe make_pipe()
 {
     std::array<int, 2> fds{};
@@ -165,10 +186,10 @@ Outcome run(const Spawn& spawn)
         fail("signal");
     }
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
+    FileActions file_actions;
+    posix_spawn_file_actions_t& actions = file_actions.actions;
+    Attributes spawn_attributes;
+    posix_spawnattr_t& attributes = spawn_attributes.attributes;
 
     std::vector<Fd> child_ends;  // closed in the parent once the child has them
     Fd input_end;
@@ -209,8 +230,6 @@ Outcome run(const Spawn& spawn)
 
     pid_t pid = 0;
     const int error = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
     child_ends.clear();
     if (error != 0) {
         fail("cannot start " + spawn.argv.at(0), error);
