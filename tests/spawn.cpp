@@ -59,26 +59,26 @@ struct Pipe {
     Fd write;
 };
 
-// posix_spawn's file actions and attributes, destroyed when they go out of scope.
-struct FileActions {
-    posix_spawn_file_actions_t actions{};
-    FileActions() { posix_spawn_file_actions_init(&actions); }
-    FileActions(const FileActions&) = delete;
-    FileActions(FileActions&&) = delete;
-    FileActions& operator=(const FileActions&) = delete;
-    FileActions& operator=(FileActions&&) = delete;
-    ~FileActions() { posix_spawn_file_actions_destroy(&actions); }
+// One of posix_spawn's objects, set up when made and destroyed with its scope.
+template <typename T, int (*init)(T*), int (*destroy)(T*)>
+class SpawnObject {
+public:
+    SpawnObject() { init(&value_); }
+    SpawnObject(const SpawnObject&) = delete;
+    SpawnObject(SpawnObject&&) = delete;
+    SpawnObject& operator=(const SpawnObject&) = delete;
+    SpawnObject& operator=(SpawnObject&&) = delete;
+    ~SpawnObject() { destroy(&value_); }
+
+    T* get() { return &value_; }
+
+private:
+    T value_{};
 };
 
-struct Attributes {
-    posix_spawnattr_t attributes{};
-    Attributes() { posix_spawnattr_init(&attributes); }
-    Attributes(const Attributes&) = delete;
-    Attributes(Attributes&&) = delete;
-    Attributes& operator=(const Attributes&) = delete;
-    Attributes& operator=(Attributes&&) = delete;
-    ~Attributes() { posix_spawnattr_destroy(&attributes); }
-};
+using FileActions =
+    SpawnObject<posix_spawn_file_actions_t, posix_spawn_file_actions_init, posix_spawn_file_actions_destroy>;
+using Attributes = SpawnObject<posix_spawnattr_t, posix_spawnattr_init, posix_spawnattr_destroy>;
 
 Pipe make_pipe()
 {
@@ -187,9 +187,9 @@ Outcome run(const Spawn& spawn)
     }
 
     FileActions file_actions;
-    posix_spawn_file_actions_t& actions = file_actions.actions;
+    posix_spawn_file_actions_t& actions = *file_actions.get();
     Attributes spawn_attributes;
-    posix_spawnattr_t& attributes = spawn_attributes.attributes;
+    posix_spawnattr_t& attributes = *spawn_attributes.get();
 
     std::vector<Fd> child_ends;  // closed in the parent once the child has them
     Fd input_end;
