@@ -5,19 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <regex>
+#include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -112,14 +115,48 @@ TEST(Input, ClosedStandardInputChangesNothing)
     EXPECT_EQ(outcome.err, "");
 }
 
-// The calls on file descriptor 1 among those that strace reports, one a line.
-std::vector<std::string> calls_on_standard_output(const std::string& trace)
+// Runs the program under strace with the given options. LeakSanitizer
+// cannot work under ptrace, so a sanitized program is told to leave leak
+// checking out of this one run.
+test::Spawn program_under_strace(std::vector<std::string> options)
 {
-    static const std::regex on_fd_1(R"(^\w+\(1,)");
+    const char* asan_options = std::getenv("ASAN_OPTIONS");
+    const std::string leak_checking_off =
+        std::string("ASAN_OPTIONS=") + (asan_options != nullptr ? asan_options : "") + ":detect_leaks=0";
+    test::Spawn spawn;
+    spawn.argv = {"strace"};
+    spawn.argv.insert(spawn.argv.end(), options.begin(), options.end());
+    spawn.argv.insert(spawn.argv.end(), {"-E", leak_checking_off, "--", program});
+    return spawn;
+}
+
+test::Outcome run_needing_strace(const test::Spawn& spawn)
+{
+    try {
+        return test::run(spawn);
+    } catch (const std::system_error& error) {
+        ADD_FAILURE() << "this test needs strace (Debian package strace) on PATH: " << error.what();
+        throw;
+    }
+}
+
+// strace's options for a quiet, unaligned trace of every call that writes,
+// with no signals and strings in full.
+std::vector<std::string> trace_writes()
+{
+    return {"-qq", "-a1", "-s256", "-esignal=none", "-etrace=write,writev,pwrite64,pwritev,pwritev2"};
+}
+
+// The calls on descriptor fd among those that strace reports, one a line: the
+// lines that start with a call's name and then "(fd,".
+std::vector<std::string> calls_on(const std::string& trace, int fd)
+{
+    const std::string on_fd = "(" + std::to_string(fd) + ",";
     std::vector<std::string> calls;
     std::istringstream stream(trace);
     for (std::string line; std::getline(stream, line);) {
-        if (std::regex_search(line, on_fd_1)) {
+        const std::size_t name_end = line.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_");
+        if (name_end != 0 && name_end != std::string::npos && line.compare(name_end, on_fd.size(), on_fd) == 0) {
             calls.push_back(line);
         }
     }
@@ -128,40 +165,33 @@ std::vector<std::string> calls_on_standard_output(const std::string& trace)
 
 TEST(Flushing, EachLineIsOneWriteMadeAsSoonAsItIsComplete)
 {
-    // LeakSanitizer cannot work under ptrace, so a sanitized program is told
-    // to leave leak checking out of this one run.
-    const char* asan_options = std::getenv("ASAN_OPTIONS");
-    const std::string leak_checking_off =
-        std::string("ASAN_OPTIONS=") + (asan_options != nullptr ? asan_options : "") + ":detect_leaks=0";
-    test::Spawn spawn;
-    // Quiet, unaligned, no signals, and only the calls that write.
-    spawn.argv = {"strace", "-qq", "-a1", "-esignal=none", "-etrace=write,writev,pwrite64,pwritev,pwritev2"};
-    spawn.argv.insert(spawn.argv.end(), {"-E", leak_checking_off, "--", program});
+    const test::Outcome outcome = run_needing_strace(program_under_strace(trace_writes()));
 
-    std::optional<test::Outcome> outcome;
-    try {
-        outcome = test::run(spawn);
-    } catch (const std::system_error& error) {
-        FAIL() << "this test needs strace (Debian package strace) on PATH: " << error.what();
-    }
-
-    ASSERT_TRUE(exited_with(outcome->wait_status, 0)) << outcome->err;
+    ASSERT_TRUE(exited_with(outcome.wait_status, 0)) << outcome.err;
     // Standard output is a pipe here, so any line held back in a buffer would
     // show as one write of both lines, or a write made only at exit.
-    EXPECT_EQ(outcome->out, expected_output);
+    EXPECT_EQ(outcome.out, expected_output);
     const std::vector<std::string> expected_calls = {
         R"(write(1, "plane\n", 6) = 6)",
         R"(write(1, "plane landed on time.\n", 22) = 22)",
     };
-    EXPECT_EQ(calls_on_standard_output(outcome->err), expected_calls);
+    EXPECT_EQ(calls_on(outcome.err, STDOUT_FILENO), expected_calls);
+}
+
+std::string write_error_line(int error)
+{
+    return std::string("substring-demo: write error: ") + std::strerror(error) + "\n";
 }
 
 struct WriteErrorCase {
     const char* name;
     test::Sink out;
     test::Sink err;
-    bool sigpipe_ignored;
-    int error;  // the errno whose text the message gives
+    std::vector<int> ignored_signals;
+    std::optional<rlim_t> file_size_limit;
+    bool close_fails;  // the close of standard output fails with EIO (under strace)
+    int error;         // the errno whose text the message gives
+    std::string kept;  // what standard output holds after the run
 };
 
 void PrintTo(const WriteErrorCase& write_error_case, std::ostream* out)
@@ -171,42 +201,173 @@ void PrintTo(const WriteErrorCase& write_error_case, std::ostream* out)
 
 class WriteErrors : public testing::TestWithParam<WriteErrorCase> {};
 
+// Which of the program's close calls, counted from 1, closes standard
+// output. A dynamically linked program's loader makes close calls of its own
+// before main, and fails outright if one of those fails, so a fault meant
+// for the program's close of standard output has to be aimed at that one.
+int close_of_standard_output()
+{
+    const test::Outcome outcome =
+        run_needing_strace(program_under_strace({"-qq", "-a1", "-esignal=none", "-etrace=close"}));
+    std::istringstream trace(outcome.err);
+    int closes = 0;
+    for (std::string line; std::getline(trace, line);) {
+        if (line.rfind("close(", 0) == 0) {
+            ++closes;
+            if (line.rfind("close(1)", 0) == 0) {
+                return closes;
+            }
+        }
+    }
+    ADD_FAILURE() << "the program never closed standard output:\n" << outcome.err;
+    return 0;
+}
+
 TEST_P(WriteErrors, ExitWithStatusOneAndSayWhy)
 {
     const WriteErrorCase& param = GetParam();
-    test::Spawn spawn = program_with();
+    // The trace itself goes to /dev/null, so standard error holds only what
+    // the program wrote there.
+    test::Spawn spawn = param.close_fails
+                            ? program_under_strace({"-o/dev/null", "-einject=close:error=EIO:when=" +
+                                                                       std::to_string(close_of_standard_output())})
+                            : program_with();
     spawn.out = param.out;
     spawn.err = param.err;
-    spawn.sigpipe_ignored = param.sigpipe_ignored;
+    spawn.ignored_signals = param.ignored_signals;
+    spawn.file_size_limit = param.file_size_limit;
 
-    const test::Outcome outcome = test::run(spawn);
+    const test::Outcome outcome = param.close_fails ? run_needing_strace(spawn) : test::run(spawn);
 
     EXPECT_TRUE(exited_with(outcome.wait_status, 1));
+    EXPECT_EQ(outcome.out, param.kept);
     if (param.err == test::Sink::capture) {
-        EXPECT_EQ(outcome.err, std::string("substring-demo: write error: ") + std::strerror(param.error) + "\n");
+        EXPECT_EQ(outcome.err, write_error_line(param.error));
     }
 }
 
+// Each case makes one way of losing output: the first line lost, so the
+// second is never written; the second line lost or cut short after the
+// first was kept; and both kept but the close failing. A file-size limit is
+// reported when SIGXFSZ is ignored; by default that signal ends the run.
 INSTANTIATE_TEST_SUITE_P(
     Table, WriteErrors,
     testing::Values(
-        WriteErrorCase{"StandardOutputClosed", test::Sink::closed, test::Sink::capture, false, EBADF},
-        WriteErrorCase{"StandardOutputFull", test::Sink::full_device, test::Sink::capture, false, ENOSPC},
-        WriteErrorCase{"ReaderGoneWithSigpipeIgnored", test::Sink::broken_pipe, test::Sink::capture, true, EPIPE},
-        WriteErrorCase{"BothOutputsClosed", test::Sink::closed, test::Sink::closed, false, EBADF},
-        WriteErrorCase{"FullAndStandardErrorClosed", test::Sink::full_device, test::Sink::closed, false, ENOSPC}),
+        WriteErrorCase{"StandardOutputClosed", test::Sink::closed, test::Sink::capture, {}, {}, false, EBADF, ""},
+        WriteErrorCase{"StandardOutputFull", test::Sink::full_device, test::Sink::capture, {}, {}, false, ENOSPC, ""},
+        WriteErrorCase{"ReaderGoneWithSigpipeIgnored",
+                       test::Sink::broken_pipe,
+                       test::Sink::capture,
+                       {SIGPIPE},
+                       {},
+                       false,
+                       EPIPE,
+                       ""},
+        WriteErrorCase{"BothOutputsClosed", test::Sink::closed, test::Sink::closed, {}, {}, false, EBADF, ""},
+        WriteErrorCase{
+            "FullAndStandardErrorClosed", test::Sink::full_device, test::Sink::closed, {}, {}, false, ENOSPC, ""},
+        WriteErrorCase{
+            "FileLimitBeforeFirstLine", test::Sink::file, test::Sink::capture, {SIGXFSZ}, 0, false, EFBIG, ""},
+        WriteErrorCase{
+            "FileLimitAfterFirstLine", test::Sink::file, test::Sink::capture, {SIGXFSZ}, 6, false, EFBIG, "plane\n"},
+        WriteErrorCase{
+            "FileLimitInSecondLine", test::Sink::file, test::Sink::capture, {SIGXFSZ}, 10, false, EFBIG, "plane\nplan"},
+        WriteErrorCase{
+            "CloseFails", test::Sink::capture, test::Sink::capture, {}, {}, true, EIO, std::string(expected_output)}),
     case_name<WriteErrorCase>);
 
-TEST(WriteErrors, ReaderGoneEndsTheRunBySigpipe)
+TEST(WriteErrors, MessageIsOneWrite)
 {
+    test::Spawn spawn = program_under_strace(trace_writes());
+    spawn.out = test::Sink::full_device;
+
+    const test::Outcome outcome = run_needing_strace(spawn);
+
+    EXPECT_TRUE(exited_with(outcome.wait_status, 1));
+    // strace and the program share standard error, so the message shows in
+    // the middle of the trace line of the one write that carries it.
+    const std::vector<std::string> calls = calls_on(outcome.err, STDERR_FILENO);
+    ASSERT_EQ(calls.size(), 1U) << outcome.err;
+    const std::string whole_line = R"(write(2, "substring-demo: write error: No space left on device\n", 53)";
+    EXPECT_EQ(calls[0].substr(0, whole_line.size()), whole_line) << outcome.err;
+}
+
+struct SignalCase {
+    const char* name;
+    test::Sink out;
+    std::optional<rlim_t> file_size_limit;
+    int signal;
+    std::string kept;
+};
+
+void PrintTo(const SignalCase& signal_case, std::ostream* out)
+{
+    *out << signal_case.name;
+}
+
+class SignalsAtTheirDefault : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(SignalsAtTheirDefault, EndTheRun)
+{
+    const SignalCase& param = GetParam();
+#ifdef SUBSTRING_DEMO_VALGRIND_LOG_FD
+    if (param.file_size_limit) {
+        GTEST_SKIP() << "valgrind writes a file of its own as it starts, which the limit's signal stops before the "
+                        "program runs; the same limit with SIGXFSZ ignored runs here";
+    }
+#endif
     test::Spawn spawn = program_with();
-    spawn.out = test::Sink::broken_pipe;
+    spawn.out = param.out;
+    spawn.file_size_limit = param.file_size_limit;
 
     const test::Outcome outcome = test::run(spawn);
 
     ASSERT_TRUE(WIFSIGNALED(outcome.wait_status)) << test::describe(outcome.wait_status);
-    EXPECT_EQ(WTERMSIG(outcome.wait_status), SIGPIPE);
+    EXPECT_EQ(WTERMSIG(outcome.wait_status), param.signal);
+    EXPECT_EQ(outcome.out, param.kept);
     EXPECT_EQ(outcome.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SignalsAtTheirDefault,
+                         testing::Values(SignalCase{"ReaderGone", test::Sink::broken_pipe, {}, SIGPIPE, ""},
+                                         SignalCase{"FileLimitAfterFirstLine", test::Sink::file, 6, SIGXFSZ,
+                                                    "plane\n"}),
+                         case_name<SignalCase>);
+
+// The harness itself: what it refuses, and what it keeps from the child.
+TEST(Harness, RefusesMoreInputThanAPipeHolds)
+{
+    test::Spawn spawn = program_with();
+    constexpr std::size_t mebibyte = std::size_t{1} << 20U;
+    spawn.input.assign(mebibyte + 1, 'x');
+
+    EXPECT_THROW(test::run(spawn), std::length_error);
+}
+
+TEST(Harness, ChildGetsOnlyItsStandardDescriptors)
+{
+    // A descriptor that is not close-on-exec, as a runner may leave one.
+    std::array<int, 2> leaked{};
+    ASSERT_EQ(::pipe(leaked.data()), 0) << std::strerror(errno);
+    test::Spawn spawn;
+    spawn.argv = {"ls", "-1", "/proc/self/fd"};
+
+    const test::Outcome outcome = test::run(spawn);
+    ::close(leaked[0]);
+    ::close(leaked[1]);
+
+    ASSERT_TRUE(exited_with(outcome.wait_status, 0)) << outcome.err;
+    std::set<int> open;
+    std::istringstream listing(outcome.out);
+    for (int fd = 0; listing >> fd;) {
+        open.insert(fd);
+    }
+    // 3 is the directory that ls is reading.
+    std::set<int> expected = {0, 1, 2, 3};
+#ifdef SUBSTRING_DEMO_VALGRIND_LOG_FD
+    expected.insert(SUBSTRING_DEMO_VALGRIND_LOG_FD);
+#endif
+    EXPECT_EQ(open, expected);
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -12,16 +15,32 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace test {
 namespace {
 
+#ifdef SUBSTRING_DEMO_VALGRIND_LOG_FD
+// Under memcheck, every program writes its report to this descriptor, which
+// the suite inherits; it is passed on to each child, and only it.
+constexpr int passed_on_fd = SUBSTRING_DEMO_VALGRIND_LOG_FD;
+#else
+constexpr int passed_on_fd = -1;
+#endif
+
+// The exit status of a child that could not start its program, as a shell's.
+constexpr int cannot_start = 127;
+
 [[noreturn]] void fail(const std::string& what, int error = errno)
 {
     throw std::system_error(error, std::generic_category(), what);
+}
+
+// fcntl for the commands that take an int or nothing.
+int control(int fd, int command, int argument = 0)
+{
+    return ::fcntl(fd, command, argument);  // NOLINT(cppcoreguidelines-pro-type-vararg): POSIX's fcntl
 }
 
 // A file descriptor that is closed when it goes out of scope.
@@ -54,39 +73,51 @@ private:
     int fd_ = -1;
 };
 
+// Takes a new close-on-exec descriptor from a call that made it (or failed
+// with -1). It is moved above 2 if it landed there: a runner may start the
+// tests with a standard descriptor closed, and the child's 0 to 2 are set up
+// from these.
+Fd own(int fd, const char* call)
+{
+    if (fd < 0) {
+        fail(call);
+    }
+    Fd owned(fd);
+    if (fd <= STDERR_FILENO) {
+        owned = Fd(control(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+        if (!owned.is_open()) {
+            fail("fcntl F_DUPFD_CLOEXEC");
+        }
+    }
+    return owned;
+}
+
 struct Pipe {
     Fd read;
     Fd write;
 };
 
-// One of posix_spawn's objects, set up when made and destroyed with its scope.
-template <typename T, int (*init)(T*), int (*destroy)(T*)>
-class SpawnObject {
-public:
-    SpawnObject() { init(&value_); }
-    SpawnObject(const SpawnObject&) = delete;
-    SpawnObject(SpawnObject&&) = delete;
-    SpawnObject& operator=(const SpawnObject&) = delete;
-    SpawnObject& operator=(SpawnObject&&) = delete;
-    ~SpawnObject() { destroy(&value_); }
-
-    T* get() { return &value_; }
-
-private:
-    T value_{};
-};
-
-using FileActions =
-    SpawnObject<posix_spawn_file_actions_t, posix_spawn_file_actions_init, posix_spawn_file_actions_destroy>;
-using Attributes = SpawnObject<posix_spawnattr_t, posix_spawnattr_init, posix_spawnattr_destroy>;
-
 Pipe make_pipe()
 {
     std::array<int, 2> fds{};
-    if (::pipe2(fds.data(), O_CLOEXEC) != 0) {
+    const int result = ::pipe2(fds.data(), O_CLOEXEC);
+    if (result != 0) {
         fail("pipe2");
     }
-    return {Fd(fds[0]), Fd(fds[1])};
+    Fd read(fds[0]);
+    Fd write(fds[1]);
+    return {own(read.release(), "pipe2"), own(write.release(), "pipe2")};
+}
+
+// A regular file with no name, so nothing is left behind however the run ends.
+Fd make_file()
+{
+    std::string path = (std::filesystem::temp_directory_path() / "substring-demo-test-XXXXXX").string();
+    Fd file = own(::mkostemp(path.data(), O_CLOEXEC), "mkostemp");
+    if (::unlink(path.c_str()) != 0) {
+        fail("unlink " + path);
+    }
+    return file;
 }
 
 void write_all(int fd, std::string_view data)
@@ -118,6 +149,27 @@ bool read_some(int fd, std::string& text)
     return n > 0;
 }
 
+// The whole of a file, from its start, whatever its offset now.
+std::string read_back(const Fd& file)
+{
+    constexpr std::size_t chunk = 4096;
+    std::array<char, chunk> buffer{};
+    std::string text;
+    for (;;) {
+        const ssize_t n = ::pread(file.get(), buffer.data(), buffer.size(), static_cast<off_t>(text.size()));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("pread");
+        }
+        if (n == 0) {
+            return text;
+        }
+        text.append(buffer.data(), static_cast<std::size_t>(n));
+    }
+}
+
 // Reads every pipe to its end together, so that a child filling one pipe
 // never waits on a parent that is reading the other.
 void drain(std::vector<std::pair<Fd*, std::string*>> pipes)
@@ -143,39 +195,144 @@ void drain(std::vector<std::pair<Fd*, std::string*>> pipes)
     }
 }
 
-// What the child's descriptor `target` is set up from; `parent_end` is the
-// end of a captured pipe that the parent keeps.
-void plan_sink(Sink sink, int target, posix_spawn_file_actions_t& actions, std::vector<Fd>& child_ends, Fd& parent_end)
+// How one of the child's standard output descriptors is set up, and what
+// the parent keeps of it.
+struct SinkPlan {
+    Fd child_end;  // what the child's descriptor becomes; none leaves it closed
+    Fd pipe_end;   // the read end of a captured pipe
+    Fd file;       // a regular file, read back after the run
+};
+
+SinkPlan plan_sink(Sink sink)
 {
+    SinkPlan plan;
     switch (sink) {
     case Sink::capture: {
         Pipe pipe = make_pipe();
-        posix_spawn_file_actions_adddup2(&actions, pipe.write.get(), target);
-        child_ends.push_back(std::move(pipe.write));
-        parent_end = std::move(pipe.read);
+        plan.child_end = std::move(pipe.write);
+        plan.pipe_end = std::move(pipe.read);
         break;
     }
+    case Sink::file:
+        plan.file = make_file();
+        plan.child_end = own(control(plan.file.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1), "fcntl F_DUPFD_CLOEXEC");
+        break;
     case Sink::closed:
-        posix_spawn_file_actions_addclose(&actions, target);
         break;
-    case Sink::full_device: {
-        Fd full(::open("/dev/full", O_WRONLY | O_CLOEXEC));  // NOLINT(cppcoreguidelines-pro-type-vararg): POSIX's open
-        if (!full.is_open()) {
-            fail("open /dev/full");
-        }
-        posix_spawn_file_actions_adddup2(&actions, full.get(), target);
-        child_ends.push_back(std::move(full));
+    case Sink::full_device:
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX's open
+        plan.child_end = own(::open("/dev/full", O_WRONLY | O_CLOEXEC), "open /dev/full");
         break;
-    }
     case Sink::broken_pipe: {
         Pipe pipe = make_pipe();
-        pipe.read.reset();
-        posix_spawn_file_actions_adddup2(&actions, pipe.write.get(), target);
-        child_ends.push_back(std::move(pipe.write));
+        plan.child_end = std::move(pipe.write);
         break;
     }
     }
+    return plan;
 }
+
+// Everything the child does between fork and exec, worked out beforehand.
+struct ChildPlan {
+    std::array<int, 3> standard{-1, -1, -1};  // what becomes descriptor 0, 1 and 2; -1 leaves it closed
+    const std::vector<int>* ignored_signals = nullptr;
+    const std::optional<rlim_t>* file_size_limit = nullptr;
+    std::vector<char*> argv;  // ends in a null pointer
+};
+
+// What a child that could not be set up or started tells its parent.
+struct ChildFailure {
+    const char* step;
+    int error;
+};
+
+// Ends a child that could not be set up or started, telling the parent why
+// through status_fd. Should even that write fail, the parent sees only the
+// exit status.
+[[noreturn]] void give_up(int status_fd, const char* step)
+{
+    const ChildFailure failure{step, errno};
+    const ssize_t written = ::write(status_fd, &failure, sizeof failure);
+    static_cast<void>(written);
+    ::_exit(cannot_start);
+}
+
+// Runs in the child: sets it up as planned and execs the program. Any step
+// that fails is reported through status_fd, which closes on a good exec.
+[[noreturn]] void start_child(const ChildPlan& plan, int status_fd)
+{
+    for (int target = STDIN_FILENO; target <= STDERR_FILENO; ++target) {
+        const int source = plan.standard.at(static_cast<std::size_t>(target));
+        if (source >= 0 ? ::dup2(source, target) < 0 : ::close(target) != 0 && errno != EBADF) {
+            give_up(status_fd, source >= 0 ? "dup2" : "close");
+        }
+    }
+    // What this process opened is close-on-exec already; what it inherited
+    // from the runner may not be. All of it is now.
+    if (::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        give_up(status_fd, "close_range");
+    }
+    if (passed_on_fd >= 0 && control(passed_on_fd, F_SETFD, 0) != 0 && errno != EBADF) {
+        give_up(status_fd, "fcntl F_SETFD");
+    }
+
+    // This process ignores SIGPIPE itself; the child starts from the defaults.
+    if (std::signal(SIGPIPE, SIG_DFL) == SIG_ERR) {
+        give_up(status_fd, "signal");
+    }
+    for (const int signal : *plan.ignored_signals) {
+        if (std::signal(signal, SIG_IGN) == SIG_ERR) {
+            give_up(status_fd, "signal");
+        }
+    }
+    sigset_t none;
+    if (::sigemptyset(&none) != 0 || ::sigprocmask(SIG_SETMASK, &none, nullptr) != 0) {
+        give_up(status_fd, "sigprocmask");
+    }
+    if (plan.file_size_limit->has_value()) {
+        const rlimit limit{**plan.file_size_limit, **plan.file_size_limit};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            give_up(status_fd, "setrlimit RLIMIT_FSIZE");
+        }
+    }
+
+    ::execvp(plan.argv[0], plan.argv.data());
+    give_up(status_fd, "exec");
+}
+
+// A started child, killed and reaped if the parent gives up on it.
+class Child {
+public:
+    explicit Child(pid_t pid) : pid_(pid) {}
+    Child(const Child&) = delete;
+    Child(Child&&) = delete;
+    Child& operator=(const Child&) = delete;
+    Child& operator=(Child&&) = delete;
+    ~Child()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            int status = 0;
+            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+
+    int wait()
+    {
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0) {
+            if (errno != EINTR) {
+                fail("waitpid");
+            }
+        }
+        pid_ = -1;
+        return status;
+    }
+
+private:
+    pid_t pid_;
+};
 
 }  // namespace
 
@@ -186,71 +343,86 @@ Outcome run(const Spawn& spawn)
         fail("signal");
     }
 
-    FileActions file_actions;
-    posix_spawn_file_actions_t& actions = *file_actions.get();
-    Attributes spawn_attributes;
-    posix_spawnattr_t& attributes = *spawn_attributes.get();
+    ChildPlan plan;
+    plan.ignored_signals = &spawn.ignored_signals;
+    plan.file_size_limit = &spawn.file_size_limit;
 
-    std::vector<Fd> child_ends;  // closed in the parent once the child has them
     Fd input_end;
-    if (spawn.input_closed) {
-        posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
-    } else {
+    if (!spawn.input_closed) {
         // The data is written up front and the write end closed, so a child
         // that did read would see the data and then end of file, never block.
+        // A pipe holds only so much, and more would block this write forever.
         Pipe pipe = make_pipe();
+        const int capacity = control(pipe.write.get(), F_GETPIPE_SZ);
+        if (capacity < 0) {
+            fail("fcntl F_GETPIPE_SZ");
+        }
+        if (spawn.input.size() > static_cast<std::size_t>(capacity)) {
+            throw std::length_error("test input of " + std::to_string(spawn.input.size()) +
+                                    " bytes is more than a pipe holds (" + std::to_string(capacity) + " bytes)");
+        }
         write_all(pipe.write.get(), spawn.input);
         pipe.write.reset();
-        posix_spawn_file_actions_adddup2(&actions, pipe.read.get(), STDIN_FILENO);
         input_end = std::move(pipe.read);
+        plan.standard[STDIN_FILENO] = input_end.get();
     }
-    Fd out_end;
-    Fd err_end;
-    plan_sink(spawn.out, STDOUT_FILENO, actions, child_ends, out_end);
-    plan_sink(spawn.err, STDERR_FILENO, actions, child_ends, err_end);
+    SinkPlan out = plan_sink(spawn.out);
+    SinkPlan err = plan_sink(spawn.err);
+    plan.standard[STDOUT_FILENO] = out.child_end.get();
+    plan.standard[STDERR_FILENO] = err.child_end.get();
 
-    sigset_t signals;
-    sigemptyset(&signals);
-    if (!spawn.sigpipe_ignored) {
-        sigaddset(&signals, SIGPIPE);
-    }
-    posix_spawnattr_setsigdefault(&attributes, &signals);
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes, &signals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-    // posix_spawn takes the arguments as pointers to mutable characters.
+    // execvp takes the arguments as pointers to mutable characters.
     std::vector<std::string> args = spawn.argv;
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
+    plan.argv.reserve(args.size() + 1);
     for (std::string& arg : args) {
-        argv.push_back(arg.data());
+        plan.argv.push_back(arg.data());
     }
-    argv.push_back(nullptr);
+    plan.argv.push_back(nullptr);
 
-    pid_t pid = 0;
-    const int error = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-    child_ends.clear();
-    if (error != 0) {
-        fail("cannot start " + spawn.argv.at(0), error);
+    Pipe status = make_pipe();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        fail("fork");
+    }
+    if (pid == 0) {
+        start_child(plan, status.write.get());
+    }
+    Child child(pid);
+    status.write.reset();
+    out.child_end.reset();
+    err.child_end.reset();
+
+    // End of file on the status pipe means the exec went through.
+    ChildFailure failure{};
+    ssize_t got = 0;
+    do {
+        got = ::read(status.read.get(), &failure, sizeof failure);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        fail("read");
+    }
+    if (got > 0) {
+        child.wait();
+        fail("cannot start " + spawn.argv.at(0) + ": " + failure.step, failure.error);
     }
 
     Outcome outcome;
     std::vector<std::pair<Fd*, std::string*>> pipes;
-    if (out_end.is_open()) {
-        pipes.emplace_back(&out_end, &outcome.out);
+    if (out.pipe_end.is_open()) {
+        pipes.emplace_back(&out.pipe_end, &outcome.out);
     }
-    if (err_end.is_open()) {
-        pipes.emplace_back(&err_end, &outcome.err);
+    if (err.pipe_end.is_open()) {
+        pipes.emplace_back(&err.pipe_end, &outcome.err);
     }
     drain(pipes);
+    outcome.wait_status = child.wait();
 
-    while (::waitpid(pid, &outcome.wait_status, 0) < 0) {
-        if (errno != EINTR) {
-            fail("waitpid");
-        }
+    if (out.file.is_open()) {
+        outcome.out = read_back(out.file);
     }
-
+    if (err.file.is_open()) {
+        outcome.err = read_back(err.file);
+    }
     if (input_end.is_open()) {
         while (read_some(input_end.get(), outcome.unread)) {
         }
