@@ -1,8 +1,10 @@
 # Hardening for the program in every build type: position-independent code,
-# stack protection, fortified libc calls where the build is optimised,
-# control-flow protection, full RELRO and a non-executable stack. Each flag is
+# stack protection and stack-clash protection, fortified libc calls where the
+# build is optimised, control-flow protection, full RELRO and a
+# non-executable stack. Each flag is
 # checked first, so that a compiler or linker without it still builds.
 include(CheckCXXCompilerFlag)
+include(CheckCXXSourceCompiles)
 include(CheckLinkerFlag)
 include(CheckPIESupported)
 
@@ -26,11 +28,54 @@ if(SUBSTRING_DEMO_HAVE_CF_PROTECTION)
   target_compile_options(substring_demo_hardening INTERFACE -fcf-protection)
 endif()
 
-# _FORTIFY_SOURCE works only with optimisation; some compilers predefine it,
-# so it is undefined first rather than redefined.
+check_cxx_compiler_flag(-fstack-clash-protection SUBSTRING_DEMO_HAVE_STACK_CLASH_PROTECTION)
+if(SUBSTRING_DEMO_HAVE_STACK_CLASH_PROTECTION)
+  target_compile_options(substring_demo_hardening INTERFACE -fstack-clash-protection)
+endif()
+
+# Fortified libc calls, in optimised builds only (they need optimisation):
+# level 3 where the compiler and C library support it, else 2. A level that
+# the compiler or the flags already set (a distribution's, a packager's) is
+# theirs, and is left as it is.
+set(substring_demo_fortify_probe
+    [[
+      #include <cstdio>
+      #if !defined(__USE_FORTIFY_LEVEL) || __USE_FORTIFY_LEVEL < LEVEL
+      #error fortification is not at the level asked for
+      #endif
+      int main() { return 0; }
+    ]])
+set(SUBSTRING_DEMO_FORTIFY_LEVEL 0)
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-  target_compile_options(substring_demo_hardening
-                         INTERFACE $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE$<SEMICOLON>-D_FORTIFY_SOURCE=2>)
+  set(CMAKE_REQUIRED_QUIET ON)
+  set(CMAKE_REQUIRED_FLAGS -O2)
+  check_cxx_source_compiles(
+    [[
+      #ifndef _FORTIFY_SOURCE
+      #error not set
+      #endif
+      int main() { return 0; }
+    ]]
+    SUBSTRING_DEMO_FORTIFY_PRESET)
+  if(NOT SUBSTRING_DEMO_FORTIFY_PRESET)
+    foreach(level 3 2)
+      set(CMAKE_REQUIRED_DEFINITIONS -D_FORTIFY_SOURCE=${level} -DLEVEL=${level})
+      check_cxx_source_compiles("${substring_demo_fortify_probe}" SUBSTRING_DEMO_HAVE_FORTIFY_${level})
+      if(SUBSTRING_DEMO_HAVE_FORTIFY_${level})
+        set(SUBSTRING_DEMO_FORTIFY_LEVEL ${level})
+        break()
+      endif()
+    endforeach()
+  endif()
+  unset(CMAKE_REQUIRED_QUIET)
+  unset(CMAKE_REQUIRED_FLAGS)
+  unset(CMAKE_REQUIRED_DEFINITIONS)
+  if(SUBSTRING_DEMO_FORTIFY_PRESET)
+    message(STATUS "substring-demo: _FORTIFY_SOURCE is set by the compiler or the flags; it is left as it is")
+  elseif(SUBSTRING_DEMO_FORTIFY_LEVEL GREATER 0)
+    target_compile_definitions(substring_demo_hardening
+                               INTERFACE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=${SUBSTRING_DEMO_FORTIFY_LEVEL}>)
+  endif()
 endif()
 
 # What the linker took is recorded for the test that reads the program's

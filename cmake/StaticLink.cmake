@@ -22,7 +22,14 @@ if(SUBSTRING_DEMO_STATIC)
   if(SUBSTRING_DEMO_PIE AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     set(CMAKE_REQUIRED_FLAGS -fPIE)
     set(CMAKE_REQUIRED_LINK_OPTIONS -static-pie)
-    check_cxx_source_compiles("${substring_demo_probe}" SUBSTRING_DEMO_HAVE_STATIC_PIE)
+    # A static PIE can link and still not start (some flags, a sanitizer's
+    # among them, need a dynamic runtime), so the probe is run where it can
+    # be; a cross build can only link it.
+    if(CMAKE_CROSSCOMPILING)
+      check_cxx_source_compiles("${substring_demo_probe}" SUBSTRING_DEMO_HAVE_STATIC_PIE)
+    else()
+      check_cxx_source_runs("${substring_demo_probe}" SUBSTRING_DEMO_HAVE_STATIC_PIE)
+    endif()
     # A linker may accept packed relocations that the C library's static
     # start-up cannot apply, so this one is run, not only linked.
     if(SUBSTRING_DEMO_HAVE_STATIC_PIE AND NOT CMAKE_CROSSCOMPILING)
@@ -47,6 +54,6 @@ if(SUBSTRING_DEMO_STATIC)
       target_link_options(substring_demo_static_link INTERFACE "LINKER:--gc-sections")
     endif()
   else()
-    message(STATUS "substring-demo: this toolchain cannot link a static PIE C++ program; linking dynamically")
+    message(STATUS "substring-demo: this toolchain cannot link a static PIE C++ program that runs; linking dynamically")
   endif()
 endif()
