@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The substring-demo developers
+// SPDX-License-Identifier: MIT
+
 /* The floor for the benchmark: the least a process can do to print the same
    two lines. Statically linked, it makes the two write calls and exits. */
 #include <unistd.h>

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The substring-demo developers
+# SPDX-License-Identifier: MIT
+#
 # Hardening for the program in every build type: position-independent code,
 # stack protection and stack-clash protection, fortified libc calls where the
 # build is optimised, control-flow protection, full RELRO and a

@@ -1,7 +1,12 @@
+# SPDX-FileCopyrightText: 2026 The substring-demo developers
+# SPDX-License-Identifier: MIT
+#
 # Where an installation puts the program and its documentation.
 include(GNUInstallDirs)
 
-set(SUBSTRING_DEMO_MAINTAINER "substring-demo maintainers <maintainers@users.noreply.c-seed-5517eb39.example>"
+# A neutral address in a domain reserved for examples, until the project has
+# one of its own.
+set(SUBSTRING_DEMO_MAINTAINER "substring-demo developers <substring-demo@example.org>"
     CACHE STRING "Maintainer named in the packages and the changelog")
 
 configure_file(doc/substring-demo.1 substring-demo.1 @ONLY)

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The substring-demo developers
+# SPDX-License-Identifier: MIT
+#
 # Links the program statically as a position-independent executable, so that
 # start-up binds no shared library: most of a run of this program is
 # start-up. Packed relative relocations shrink what start-up has to apply, and

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The substring-demo developers
+# SPDX-License-Identifier: MIT
+#
 # Compiler warnings for the project's own targets. Whether they are errors is
 # the CMAKE_COMPILE_WARNING_AS_ERROR setting, which the dev and CI presets set.
 add_library(substring_demo_warnings INTERFACE)

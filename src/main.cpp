@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The substring-demo developers
+// SPDX-License-Identifier: MIT
+//
 // substring-demo: takes two substrings out of a fixed sentence and writes
 // each of them on a line of its own to standard output.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The substring-demo developers
+// SPDX-License-Identifier: MIT
+//
 // Checks that the built program is linked the way its build says: static or
 // not, position-independent, with full RELRO and a non-executable stack.
 

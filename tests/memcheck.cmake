@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The substring-demo developers
+# SPDX-License-Identifier: MIT
+#
 # Runs the test suite under valgrind's memcheck, following it into every
 # program it starts but strace (which cannot run under valgrind) and ls
 # (which one case runs to list a child's descriptors, and in whose list

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The substring-demo developers
+// SPDX-License-Identifier: MIT
+//
 // Black-box tests of the built program: everything it does shows at the
 // process boundary, in its output, its exit status and what it leaves unread.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The substring-demo developers
+// SPDX-License-Identifier: MIT
+
 #include "spawn.hpp"
 
 #include <array>

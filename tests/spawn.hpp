@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The substring-demo developers
+// SPDX-License-Identifier: MIT
+//
 // Runs a program as a child process with its standard descriptors set up as
 // a test case needs, and collects what it wrote and how it ended.
 #pragma once
