@@ -59,6 +59,9 @@ endif()
 # Debian package they are tidied as Debian's own tools would, by a script
 # run in each package's staging tree.
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/PackageTidy.cmake)
+# The Debian package's own members are given modes that do not depend on
+# the umask either, once CPack has made it.
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/PackageFinish.cmake)
 set(CPACK_SUBSTRING_DEMO_OBJCOPY "${CMAKE_OBJCOPY}")
 set(CPACK_SUBSTRING_DEMO_PROGRAM "${CMAKE_INSTALL_BINDIR}/substring-demo")
 set(CPACK_SUBSTRING_DEMO_COMPRESS "${CMAKE_INSTALL_MANDIR}/man1/substring-demo.1;${CMAKE_INSTALL_DOCDIR}/changelog")
