@@ -107,4 +107,16 @@ TEST(Binary, IsLinkedAsTheBuildChose)
     }
 }
 
+// Fortification leaves no mark in the headers of a program that calls no
+// fortified function, so the level is checked where it takes effect: in the
+// compiler, which compiles this suite with the program's hardening.
+TEST(Build, FortifiesAtTheLevelItChose)
+{
+#if defined(__OPTIMIZE__) && SUBSTRING_DEMO_FORTIFY_LEVEL > 0
+    EXPECT_EQ(__USE_FORTIFY_LEVEL, SUBSTRING_DEMO_FORTIFY_LEVEL);
+#else
+    GTEST_SKIP() << "this build leaves fortification to the compiler and the flags, or does not optimise";
+#endif
+}
+
 }  // namespace
