@@ -271,7 +271,7 @@ struct ChildFailure {
         }
     }
     // What this process opened is close-on-exec already; what it inherited
-    // from the runner may not be. All of it is now.
+    // from the runner may not be. Everything above 2 is marked so here.
     if (::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
         give_up(status_fd, "close_range");
     }
@@ -279,7 +279,8 @@ struct ChildFailure {
         give_up(status_fd, "fcntl F_SETFD");
     }
 
-    // This process ignores SIGPIPE itself; the child starts from the defaults.
+    // This process ignores SIGPIPE itself; the child starts with it at its
+    // default action, and ignores only what the case asks it to.
     if (std::signal(SIGPIPE, SIG_DFL) == SIG_ERR) {
         give_up(status_fd, "signal");
     }
