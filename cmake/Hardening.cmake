@@ -4,8 +4,8 @@
 # Hardening for the program in every build type: position-independent code,
 # stack protection and stack-clash protection, fortified libc calls where the
 # build is optimised, control-flow protection, full RELRO and a
-# non-executable stack. Each flag is
-# checked first, so that a compiler or linker without it still builds.
+# non-executable stack. Each flag is checked first, so that a compiler or
+# linker without it still builds.
 include(CheckCXXCompilerFlag)
 include(CheckCXXSourceCompiles)
 include(CheckLinkerFlag)

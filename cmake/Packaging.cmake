@@ -22,18 +22,9 @@ set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/\\\\.git$" "/build/" "/CMakeUserPre
 
 # Every file in a package is dated by the release's time stamp, which CPack
 # takes from SOURCE_DATE_EPOCH; the project's config sets that where the
-# environment does not. Directories are 0755 and files 0644 or 0755 whatever
-# the umask of the build.
+# environment does not.
 set(CPACK_SUBSTRING_DEMO_SOURCE_DATE_EPOCH "${SUBSTRING_DEMO_SOURCE_DATE_EPOCH}")
 set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/PackageConfig.cmake")
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ
-    OWNER_WRITE
-    OWNER_EXECUTE
-    GROUP_READ
-    GROUP_EXECUTE
-    WORLD_READ
-    WORLD_EXECUTE)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${SUBSTRING_DEMO_MAINTAINER}")

@@ -235,12 +235,10 @@ SinkPlan plan_sink(Sink sink)
     return plan;
 }
 
-// Everything the child does between fork and exec, worked out beforehand.
+// The descriptors and arguments the child gets, worked out before the fork.
 struct ChildPlan {
     std::array<int, 3> standard{-1, -1, -1};  // what becomes descriptor 0, 1 and 2; -1 leaves it closed
-    const std::vector<int>* ignored_signals = nullptr;
-    const std::optional<rlim_t>* file_size_limit = nullptr;
-    std::vector<char*> argv;  // ends in a null pointer
+    std::vector<char*> argv;                  // ends in a null pointer
 };
 
 // What a child that could not be set up or started tells its parent.
@@ -260,9 +258,10 @@ struct ChildFailure {
     ::_exit(cannot_start);
 }
 
-// Runs in the child: sets it up as planned and execs the program. Any step
-// that fails is reported through status_fd, which closes on a good exec.
-[[noreturn]] void start_child(const ChildPlan& plan, int status_fd)
+// Runs in the child: sets it up as planned and as the case asks, and execs
+// the program. Any step that fails is reported through status_fd, which
+// closes on a good exec.
+[[noreturn]] void start_child(const ChildPlan& plan, const Spawn& spawn, int status_fd)
 {
     for (int target = STDIN_FILENO; target <= STDERR_FILENO; ++target) {
         const int source = plan.standard.at(static_cast<std::size_t>(target));
@@ -284,7 +283,7 @@ struct ChildFailure {
     if (std::signal(SIGPIPE, SIG_DFL) == SIG_ERR) {
         give_up(status_fd, "signal");
     }
-    for (const int signal : *plan.ignored_signals) {
+    for (const int signal : spawn.ignored_signals) {
         if (std::signal(signal, SIG_IGN) == SIG_ERR) {
             give_up(status_fd, "signal");
         }
@@ -293,8 +292,8 @@ struct ChildFailure {
     if (::sigemptyset(&none) != 0 || ::sigprocmask(SIG_SETMASK, &none, nullptr) != 0) {
         give_up(status_fd, "sigprocmask");
     }
-    if (plan.file_size_limit->has_value()) {
-        const rlimit limit{**plan.file_size_limit, **plan.file_size_limit};
+    if (spawn.file_size_limit) {
+        const rlimit limit{*spawn.file_size_limit, *spawn.file_size_limit};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
             give_up(status_fd, "setrlimit RLIMIT_FSIZE");
         }
@@ -348,8 +347,6 @@ Outcome run(const Spawn& spawn)
     }
 
     ChildPlan plan;
-    plan.ignored_signals = &spawn.ignored_signals;
-    plan.file_size_limit = &spawn.file_size_limit;
 
     Fd input_end;
     if (!spawn.input_closed) {
@@ -389,7 +386,7 @@ Outcome run(const Spawn& spawn)
         fail("fork");
     }
     if (pid == 0) {
-        start_child(plan, status.write.get());
+        start_child(plan, spawn, status.write.get());
     }
     Child child(pid);
     status.write.reset();
