@@ -11,6 +11,8 @@
 #include <iostream>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 // Says on standard error that output was lost, and why, and gives the exit
@@ -52,11 +54,15 @@ int main()
     }
 
     // Some file systems report a lost write only when the file is closed, so
-    // standard output is closed here and the result checked. std::cout is
-    // detached from it first: the runtime flushes std::cout once more at
-    // exit, and with no buffer left that flush touches nothing.
-    std::cout.rdbuf(nullptr);
-    if (std::fclose(stdout) != 0) {  // NOLINT(cppcoreguidelines-owning-memory): the C library's own stream
+    // descriptor 1 is closed here and the result checked. The flush before
+    // it is a formality, as each line was flushed already. Only the
+    // descriptor is closed, never the stdio stream: the runtime flushes
+    // std::cout, std::wcout and stdout once more at exit, and a stream that
+    // is still open with nothing in its buffer makes that flush write nothing.
+    if (std::fflush(stdout) != 0) {
+        return write_error(errno);
+    }
+    if (::close(STDOUT_FILENO) != 0) {
         return write_error(errno);
     }
     return 0;

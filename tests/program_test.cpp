@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -372,5 +373,74 @@ TEST(Harness, ChildGetsOnlyItsStandardDescriptors)
 #endif
     EXPECT_EQ(open, expected);
 }
+
+// The value of the line of a /proc file that starts with label.
+std::string proc_field(const std::string& text, const std::string& label)
+{
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(label, 0) == 0) {
+            return line.substr(label.size());
+        }
+    }
+    ADD_FAILURE() << "no line starting with " << label << " in:\n" << text;
+    return "";
+}
+
+TEST(Harness, ChildStartsWithDefaultSignalsAndNoCoreFile)
+{
+    test::Spawn spawn;
+    spawn.argv = {"cat", "/proc/self/status", "/proc/self/limits"};
+    spawn.ignored_signals = {SIGPIPE};
+
+    const test::Outcome outcome = test::run(spawn);
+
+    ASSERT_TRUE(exited_with(outcome.wait_status, 0)) << outcome.err;
+    // The masks are hexadecimal, bit N-1 for signal N: only what the case
+    // asked for is ignored, and nothing is blocked, whatever this process
+    // ignores or blocks.
+    EXPECT_EQ(std::stoull(proc_field(outcome.out, "SigIgn:"), nullptr, 16), 1ULL << (SIGPIPE - 1));
+    EXPECT_EQ(std::stoull(proc_field(outcome.out, "SigBlk:"), nullptr, 16), 0ULL);
+    std::istringstream core_limit(proc_field(outcome.out, "Max core file size"));
+    std::string soft;
+    core_limit >> soft;
+    EXPECT_EQ(soft, "0");
+}
+
+struct RefusalCase {
+    const char* name;
+    int error;  // what close_range fails with
+};
+
+void PrintTo(const RefusalCase& refusal_case, std::ostream* out)
+{
+    *out << refusal_case.name;
+}
+
+class HostileRunner : public testing::TestWithParam<RefusalCase> {};
+
+// The whole suite again, but this test, under a runner that ignores
+// SIGPIPE, SIGXFSZ and SIGCHLD, blocks every signal, allows core files and
+// refuses close_range with the case's error.
+TEST_P(HostileRunner, LeavesTheSuitePassing)
+{
+#ifdef SUBSTRING_DEMO_VALGRIND_LOG_FD
+    GTEST_SKIP() << "under memcheck this would run every case under valgrind a second time, and valgrind cannot "
+                    "apply the runner's seccomp filter to the programs it runs";
+#endif
+    test::Spawn spawn;
+    spawn.argv = {SUBSTRING_DEMO_HOSTILE_RUNNER, std::to_string(GetParam().error),
+                  std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=-*HostileRunner*"};
+
+    const test::Outcome outcome = test::run(spawn);
+
+    EXPECT_TRUE(exited_with(outcome.wait_status, 0)) << outcome.out << outcome.err;
+    EXPECT_NE(outcome.out.find("[  PASSED  ]"), std::string::npos) << outcome.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(CloseRangeRefused, HostileRunner,
+                         testing::Values(RefusalCase{"ENOSYS", ENOSYS}, RefusalCase{"EINVAL", EINVAL},
+                                         RefusalCase{"EPERM", EPERM}),
+                         case_name<RefusalCase>);
 
 }  // namespace

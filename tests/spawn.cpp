@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -239,6 +240,7 @@ SinkPlan plan_sink(Sink sink)
 struct ChildPlan {
     std::array<int, 3> standard{-1, -1, -1};  // what becomes descriptor 0, 1 and 2; -1 leaves it closed
     std::vector<char*> argv;                  // ends in a null pointer
+    int open_limit = 0;                       // one above the highest descriptor the child may have open
 };
 
 // What a child that could not be set up or started tells its parent.
@@ -270,27 +272,50 @@ struct ChildFailure {
         }
     }
     // What this process opened is close-on-exec already; what it inherited
-    // from the runner may not be. Everything above 2 is marked so here.
+    // from the runner may not be. Everything above 2 is marked so here, by
+    // close_range where the kernel has it and a sandbox allows it, else one
+    // descriptor at a time up to the limit on open descriptors.
     if (::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
-        give_up(status_fd, "close_range");
+        if (errno != ENOSYS && errno != EINVAL && errno != EPERM) {
+            give_up(status_fd, "close_range");
+        }
+        for (int fd = STDERR_FILENO + 1; fd < plan.open_limit; ++fd) {
+            if (control(fd, F_SETFD, FD_CLOEXEC) != 0 && errno != EBADF) {
+                give_up(status_fd, "fcntl F_SETFD FD_CLOEXEC");
+            }
+        }
     }
     if (passed_on_fd >= 0 && control(passed_on_fd, F_SETFD, 0) != 0 && errno != EBADF) {
         give_up(status_fd, "fcntl F_SETFD");
     }
 
-    // This process ignores SIGPIPE itself; the child starts with it at its
-    // default action, and ignores only what the case asks it to.
-    if (std::signal(SIGPIPE, SIG_DFL) == SIG_ERR) {
-        give_up(status_fd, "signal");
+    // Every signal the runner ignored, and SIGPIPE, which this process
+    // ignores itself, is back at its default action (exec does that for the
+    // ones with handlers); the child ignores only what the case asks it to,
+    // and blocks nothing.
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;  // NOLINT(cppcoreguidelines-pro-type-union-access): POSIX's sigaction
+    for (int signal = 1; signal < NSIG; ++signal) {
+        // SIGKILL, SIGSTOP and the C library's own signals refuse, and keep
+        // their default action anyway.
+        if (::sigaction(signal, &action, nullptr) != 0 && errno != EINVAL) {
+            give_up(status_fd, "sigaction SIG_DFL");
+        }
     }
+    action.sa_handler = SIG_IGN;  // NOLINT(cppcoreguidelines-pro-type-union-access): POSIX's sigaction
     for (const int signal : spawn.ignored_signals) {
-        if (std::signal(signal, SIG_IGN) == SIG_ERR) {
-            give_up(status_fd, "signal");
+        if (::sigaction(signal, &action, nullptr) != 0) {
+            give_up(status_fd, "sigaction SIG_IGN");
         }
     }
     sigset_t none;
     if (::sigemptyset(&none) != 0 || ::sigprocmask(SIG_SETMASK, &none, nullptr) != 0) {
         give_up(status_fd, "sigprocmask");
+    }
+    // A case that ends the program by a signal leaves no core file behind.
+    const rlimit no_core{0, 0};
+    if (::setrlimit(RLIMIT_CORE, &no_core) != 0) {
+        give_up(status_fd, "setrlimit RLIMIT_CORE");
     }
     if (spawn.file_size_limit) {
         const rlimit limit{*spawn.file_size_limit, *spawn.file_size_limit};
@@ -321,21 +346,59 @@ public:
         }
     }
 
+    // The pid is forgotten once waitpid has answered for it, whatever the
+    // answer: a reaped pid may belong to another process by now.
     int wait()
     {
         int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0) {
-            if (errno != EINTR) {
-                fail("waitpid");
-            }
-        }
+        pid_t reaped = 0;
+        do {
+            reaped = ::waitpid(pid_, &status, 0);
+        } while (reaped < 0 && errno == EINTR);
         pid_ = -1;
+        if (reaped < 0) {
+            fail("waitpid");
+        }
         return status;
     }
 
 private:
     pid_t pid_;
 };
+
+// SIGCHLD at its default action for as long as it is in scope, and then as
+// it was. A runner that ignores SIGCHLD would have the kernel reap every
+// child at once, and leave waitpid nothing to wait for.
+class DefaultSigchld {
+public:
+    DefaultSigchld()
+    {
+        struct sigaction action {};
+        action.sa_handler = SIG_DFL;  // NOLINT(cppcoreguidelines-pro-type-union-access): POSIX's sigaction
+        if (::sigaction(SIGCHLD, &action, &saved_) != 0) {
+            fail("sigaction SIGCHLD");
+        }
+    }
+    DefaultSigchld(const DefaultSigchld&) = delete;
+    DefaultSigchld(DefaultSigchld&&) = delete;
+    DefaultSigchld& operator=(const DefaultSigchld&) = delete;
+    DefaultSigchld& operator=(DefaultSigchld&&) = delete;
+    ~DefaultSigchld() { ::sigaction(SIGCHLD, &saved_, nullptr); }
+
+private:
+    struct sigaction saved_ {};
+};
+
+// The soft limit on open descriptors, as an int.
+int open_limit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        fail("getrlimit RLIMIT_NOFILE");
+    }
+    return limit.rlim_cur < static_cast<rlim_t>(std::numeric_limits<int>::max()) ? static_cast<int>(limit.rlim_cur)
+                                                                                 : std::numeric_limits<int>::max();
+}
 
 }  // namespace
 
@@ -345,8 +408,10 @@ Outcome run(const Spawn& spawn)
     if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
         fail("signal");
     }
+    const DefaultSigchld default_sigchld;
 
     ChildPlan plan;
+    plan.open_limit = open_limit();
 
     Fd input_end;
     if (!spawn.input_closed) {
