@@ -9,13 +9,13 @@
 //
 // Exit status 125 with a message when that cannot be set up, else PROGRAM's.
 
-#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <linux/audit.h>
@@ -50,7 +50,8 @@ constexpr unsigned audit_arch = AUDIT_ARCH_PPC64LE;
 
 [[noreturn]] void give_up(const char* step)
 {
-    std::fprintf(stderr, "hostile-runner: %s: %s\n", step, std::strerror(errno));  // NOLINT(cppcoreguidelines-pro-type-vararg)
+    const std::string message = std::string("hostile-runner: ") + step + ": " + std::strerror(errno) + "\n";
+    static_cast<void>(std::fputs(message.c_str(), stderr));
     std::exit(cannot_set_up);
 }
 
@@ -59,14 +60,14 @@ constexpr unsigned audit_arch = AUDIT_ARCH_PPC64LE;
 void refuse_close_range(int error)
 {
     const auto errno_action = static_cast<unsigned>(SECCOMP_RET_ERRNO) | static_cast<unsigned>(error);
-    std::array<sock_filter, 6> program{{
+    std::vector<sock_filter> program{
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, audit_arch, 0, 2),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_close_range, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_RET | BPF_K, errno_action),
-    }};
+    };
     const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
     // NOLINTBEGIN(cppcoreguidelines-pro-type-vararg): Linux's prctl
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
@@ -83,7 +84,7 @@ void refuse_close_range(int error)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fputs("usage: hostile-runner ERRNO PROGRAM [ARGUMENT...]\n", stderr);
+        static_cast<void>(std::fputs("usage: hostile-runner ERRNO PROGRAM [ARGUMENT...]\n", stderr));
         return cannot_set_up;
     }
     // The arguments as main gets them, with the null pointer that ends them.

@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: MIT
 #
 # Runs the test suite under valgrind's memcheck, following it into every
-# program it starts but strace (which cannot run under valgrind) and ls
-# (which one case runs to list a child's descriptors, and in whose list
-# valgrind's own would show). Any memory error or definite or indirect leak
+# program it starts but strace (which cannot run under valgrind), and ls and
+# cat (which cases run to read a child's descriptors, signals and limits
+# from /proc, where valgrind's own would show). Any memory error or definite or indirect leak
 # fails the run, and the report is printed.
 #
 # Every process writes its report to descriptor LOG_FD, far above the
@@ -21,7 +21,7 @@ execute_process(
   COMMAND
     bash -c "set -o pipefail; exec 3>&1; \"$@\" ${LOG_FD}>&1 1>&3 3>&- | cat >\"$0\"" "${LOG}" "${VALGRIND}" --quiet
     --error-exitcode=99 --vgdb=no --leak-check=full --show-leak-kinds=definite,indirect
-    --errors-for-leak-kinds=definite,indirect --trace-children=yes --trace-children-skip=*/strace,*/ls
+    --errors-for-leak-kinds=definite,indirect --trace-children=yes --trace-children-skip=*/strace,*/ls,*/cat
     "--log-fd=${LOG_FD}" "${SUITE}"
   RESULT_VARIABLE result)
 

@@ -260,10 +260,11 @@ struct ChildFailure {
     ::_exit(cannot_start);
 }
 
-// Runs in the child: sets it up as planned and as the case asks, and execs
-// the program. Any step that fails is reported through status_fd, which
-// closes on a good exec.
-[[noreturn]] void start_child(const ChildPlan& plan, const Spawn& spawn, int status_fd)
+// The child's steps, each run in the child after the fork. Any step that
+// fails is reported through status_fd, which closes on a good exec.
+
+// Descriptors 0 to 2 as planned, and nothing else open across the exec.
+void set_up_descriptors(const ChildPlan& plan, int status_fd)
 {
     for (int target = STDIN_FILENO; target <= STDERR_FILENO; ++target) {
         const int source = plan.standard.at(static_cast<std::size_t>(target));
@@ -288,7 +289,10 @@ struct ChildFailure {
     if (passed_on_fd >= 0 && control(passed_on_fd, F_SETFD, 0) != 0 && errno != EBADF) {
         give_up(status_fd, "fcntl F_SETFD");
     }
+}
 
+void set_up_signals(const Spawn& spawn, int status_fd)
+{
     // Every signal the runner ignored, and SIGPIPE, which this process
     // ignores itself, is back at its default action (exec does that for the
     // ones with handlers); the child ignores only what the case asks it to,
@@ -312,6 +316,10 @@ struct ChildFailure {
     if (::sigemptyset(&none) != 0 || ::sigprocmask(SIG_SETMASK, &none, nullptr) != 0) {
         give_up(status_fd, "sigprocmask");
     }
+}
+
+void set_up_limits(const Spawn& spawn, int status_fd)
+{
     // A case that ends the program by a signal leaves no core file behind.
     const rlimit no_core{0, 0};
     if (::setrlimit(RLIMIT_CORE, &no_core) != 0) {
@@ -323,7 +331,15 @@ struct ChildFailure {
             give_up(status_fd, "setrlimit RLIMIT_FSIZE");
         }
     }
+}
 
+// Runs in the child: sets it up as planned and as the case asks, and execs
+// the program.
+[[noreturn]] void start_child(const ChildPlan& plan, const Spawn& spawn, int status_fd)
+{
+    set_up_descriptors(plan, status_fd);
+    set_up_signals(spawn, status_fd);
+    set_up_limits(spawn, status_fd);
     ::execvp(plan.argv[0], plan.argv.data());
     give_up(status_fd, "exec");
 }

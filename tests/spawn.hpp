@@ -40,7 +40,9 @@ struct Outcome {
 };
 
 // Starts the child, waits for it and returns what it did. The child gets its
-// three standard descriptors and nothing else that this process has open.
+// three standard descriptors and nothing else that this process has open,
+// every signal at its default action but those the case ignores, none
+// blocked, and no core file, whatever this process inherited.
 // Throws std::system_error when the child cannot be set up or started (no
 // such program, say), and std::length_error for more input than a pipe holds.
 // The child is reaped on every path, an exception's included.
