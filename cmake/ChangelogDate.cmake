@@ -6,7 +6,8 @@
 # (" -- NAME <ADDRESS>  Fri, 18 Dec 2026 16:00:00 +0000"), as seconds since
 # 1970-01-01 UTC. A trailer not of that form, or a date that does not exist
 # or whose weekday is not its own, fails configure and names the line. GNU
-# date reads the date, as dpkg-parsechangelog would.
+# date reads the date, as dpkg-parsechangelog would, in the C locale, whose
+# weekday names are the changelog's.
 function(substring_demo_entry_epoch text out)
   # The latest entry is its heading and the lines after it that are empty or
   # indented, up to the next heading; its trailer is the one line in it that
@@ -30,7 +31,7 @@ function(substring_demo_entry_epoch text out)
   set(offset_hours "${CMAKE_MATCH_4}")
   set(offset_minutes "${CMAKE_MATCH_5}")
   execute_process(
-    COMMAND date -u -d "${date}" +%s
+    COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=C date -u -d "${date}" +%s
     OUTPUT_VARIABLE epoch
     ERROR_VARIABLE error
     RESULT_VARIABLE result
@@ -42,7 +43,7 @@ function(substring_demo_entry_epoch text out)
   # weekday of the date in the date's own time zone.
   math(EXPR local_epoch "${epoch} + (${offset_sign}1) * (${offset_hours} * 3600 + ${offset_minutes} * 60)")
   execute_process(
-    COMMAND date -u -d "@${local_epoch}" +%a
+    COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=C date -u -d "@${local_epoch}" +%a
     OUTPUT_VARIABLE actual_weekday
     OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   if(NOT weekday STREQUAL actual_weekday)

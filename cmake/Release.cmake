@@ -34,7 +34,7 @@ else()
 endif()
 # The release's date, as the manual page shows it.
 execute_process(
-  COMMAND date -u -d "@${SUBSTRING_DEMO_SOURCE_DATE_EPOCH}" +%Y-%m-%d
+  COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=C date -u -d "@${SUBSTRING_DEMO_SOURCE_DATE_EPOCH}" +%Y-%m-%d
   OUTPUT_VARIABLE SUBSTRING_DEMO_RELEASE_DATE
   OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 message(STATUS "substring-demo: release time stamp ${SUBSTRING_DEMO_SOURCE_DATE_EPOCH} (${SUBSTRING_DEMO_RELEASE_DATE})")
