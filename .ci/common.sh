@@ -36,18 +36,17 @@ config_value() {
     sed -n "s/^set($2 \"\\(.*\\)\")\$/\\1/p" "$1/ArtefactsConfig.cmake"
 }
 
-# checksum_file TREE: the release's checksum file in the build tree TREE,
-# this version's only, whatever an earlier build left there.
+# checksum_file TREE: the release's checksum file in the directory TREE: in
+# a build tree, this version's only, whatever an earlier build left there.
 checksum_file() {
-    local version files
-    version=$(config_value "$1" VERSION)
-    [[ -n $version ]] || fail "no version in $1/ArtefactsConfig.cmake"
+    local version='*' files
+    [[ -f $1/ArtefactsConfig.cmake ]] && version=$(config_value "$1" VERSION)
     files=("$1/substring-demo_${version}_"*.sha256)
-    [[ ${#files[@]} -eq 1 && -f ${files[0]} ]] || fail "no one checksum file for $version in $1"
+    [[ ${#files[@]} -eq 1 && -f ${files[0]} ]] || fail "no one checksum file for version $version in $1"
     echo "${files[0]}"
 }
 
-# artefacts TREE: every artefact of the release in the build tree TREE, one
+# artefacts TREE: every artefact of the release in the directory TREE, one
 # a line: the program, each file the checksum file names, and that file.
 artefacts() {
     local sums
