@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -39,10 +40,19 @@ testing::AssertionResult exited_with(int wait_status, int code)
     return testing::AssertionFailure() << test::describe(wait_status) << ", expected exit status " << code;
 }
 
+// The command that runs the program: the program itself, or, in a build
+// for another architecture, the build's emulator with the program.
+std::vector<std::string> program_command()
+{
+    std::vector<std::string> command = {SUBSTRING_DEMO_EMULATOR};
+    command.emplace_back(program);
+    return command;
+}
+
 test::Spawn program_with(std::vector<std::string> args = {})
 {
     test::Spawn spawn;
-    spawn.argv.emplace_back(program);
+    spawn.argv = program_command();
     spawn.argv.insert(spawn.argv.end(), args.begin(), args.end());
     return spawn;
 }
@@ -130,7 +140,9 @@ test::Spawn program_under_strace(std::vector<std::string> options)
     test::Spawn spawn;
     spawn.argv = {"strace"};
     spawn.argv.insert(spawn.argv.end(), options.begin(), options.end());
-    spawn.argv.insert(spawn.argv.end(), {"-E", leak_checking_off, "--", program});
+    spawn.argv.insert(spawn.argv.end(), {"-E", leak_checking_off, "--"});
+    const std::vector<std::string> command = program_command();
+    spawn.argv.insert(spawn.argv.end(), command.begin(), command.end());
     return spawn;
 }
 
@@ -348,6 +360,33 @@ TEST(Harness, RefusesMoreInputThanAPipeHolds)
     EXPECT_THROW(test::run(spawn), std::length_error);
 }
 
+TEST(Harness, ProgramThatCannotRunFailsWithTheSystemsReason)
+{
+    // An executable file that is no program: a shell would run it as a
+    // script, the system refuses it.
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("substring-demo-not-a-program-" + std::to_string(::getpid())))
+            .string();
+    {
+        std::ofstream file(path);
+        file << "this is not a program\n";
+    }
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    test::Spawn spawn;
+    spawn.argv = {path};
+
+    std::string message;
+    try {
+        test::run(spawn);
+    } catch (const std::system_error& error) {
+        message = error.what();
+    }
+    std::filesystem::remove(path);
+
+    EXPECT_NE(message.find(path), std::string::npos) << message;
+    EXPECT_NE(message.find(std::strerror(ENOEXEC)), std::string::npos) << message;
+}
+
 TEST(Harness, ChildGetsOnlyItsStandardDescriptors)
 {
     // A descriptor that is not close-on-exec, as a runner may leave one.
@@ -428,6 +467,9 @@ TEST_P(HostileRunner, LeavesTheSuitePassing)
     GTEST_SKIP() << "under memcheck this would run every case under valgrind a second time, and valgrind cannot "
                     "apply the runner's seccomp filter to the programs it runs";
 #endif
+    if (program_command().size() > 1) {
+        GTEST_SKIP() << "qemu-user refuses the runner's seccomp filter, and could not exec the suite from it";
+    }
     test::Spawn spawn;
     spawn.argv = {SUBSTRING_DEMO_HOSTILE_RUNNER, std::to_string(GetParam().error),
                   std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=-*HostileRunner*"};

@@ -3,6 +3,7 @@
 
 #include "spawn.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -19,6 +20,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -239,6 +241,7 @@ SinkPlan plan_sink(Sink sink)
 // The descriptors and arguments the child gets, worked out before the fork.
 struct ChildPlan {
     std::array<int, 3> standard{-1, -1, -1};  // what becomes descriptor 0, 1 and 2; -1 leaves it closed
+    std::string program;                      // the path that is executed
     std::vector<char*> argv;                  // ends in a null pointer
     int open_limit = 0;                       // one above the highest descriptor the child may have open
 };
@@ -340,7 +343,7 @@ void set_up_limits(const Spawn& spawn, int status_fd)
     set_up_descriptors(plan, status_fd);
     set_up_signals(spawn, status_fd);
     set_up_limits(spawn, status_fd);
-    ::execvp(plan.argv[0], plan.argv.data());
+    ::execv(plan.program.c_str(), plan.argv.data());
     give_up(status_fd, "exec");
 }
 
@@ -381,6 +384,34 @@ public:
 private:
     pid_t pid_;
 };
+
+// The file that a program name stands for: the name itself where it holds a
+// slash, else the first executable file of that name in a directory of
+// PATH. The child execs exactly that file, so one that cannot run fails
+// with the system's reason rather than being handed to a shell.
+std::string find_program(const std::string& name)
+{
+    if (name.find('/') != std::string::npos) {
+        return name;
+    }
+    const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe): the tests run on one thread
+    std::string_view directories = path != nullptr ? path : "/usr/bin:/bin";
+    for (;;) {
+        const std::size_t end = std::min(directories.find(':'), directories.size());
+        const std::string_view directory = directories.substr(0, end);
+        const std::string candidate = std::string(directory.empty() ? "." : directory) + "/" + name;
+        struct stat status {};
+        if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        if (end == directories.size()) {
+            break;
+        }
+        directories.remove_prefix(end + 1);
+    }
+    throw std::system_error(ENOENT, std::generic_category(), "cannot start " + name + ": not found on PATH");
+}
 
 // SIGCHLD at its default action for as long as it is in scope, and then as
 // it was. A runner that ignores SIGCHLD would have the kernel reap every
@@ -453,13 +484,14 @@ Outcome run(const Spawn& spawn)
     plan.standard[STDOUT_FILENO] = out.child_end.get();
     plan.standard[STDERR_FILENO] = err.child_end.get();
 
-    // execvp takes the arguments as pointers to mutable characters.
+    // execv takes the arguments as pointers to mutable characters.
     std::vector<std::string> args = spawn.argv;
     plan.argv.reserve(args.size() + 1);
     for (std::string& arg : args) {
         plan.argv.push_back(arg.data());
     }
     plan.argv.push_back(nullptr);
+    plan.program = find_program(spawn.argv.at(0));
 
     Pipe status = make_pipe();
     const pid_t pid = ::fork();

@@ -23,7 +23,7 @@ enum class Sink {
 };
 
 struct Spawn {
-    std::vector<std::string> argv;  // argv[0] is the program; looked up on PATH
+    std::vector<std::string> argv;  // argv[0] is the program: a path, or a name looked up on PATH
     std::string input;              // data waiting on standard input (a pipe); at most what a pipe holds
     bool input_closed = false;      // standard input not open at all
     Sink out = Sink::capture;
@@ -44,8 +44,9 @@ struct Outcome {
 // every signal at its default action but those the case ignores, none
 // blocked, and no core file, whatever this process inherited.
 // Throws std::system_error when the child cannot be set up or started (no
-// such program, say), and std::length_error for more input than a pipe holds.
-// The child is reaped on every path, an exception's included.
+// such program, or one that the system cannot run, say), and
+// std::length_error for more input than a pipe holds. The child is reaped
+// on every path, an exception's included.
 Outcome run(const Spawn& spawn);
 
 // Readable account of a wait status, for failure messages.
