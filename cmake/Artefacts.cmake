@@ -57,8 +57,8 @@ endif()
 execute_process(COMMAND "${DPKG_ARCHITECTURE}" -qDEB_BUILD_ARCH OUTPUT_VARIABLE build_arch
                 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 set(host_arch "${build_arch}")
-if(LIBRARY_ARCHITECTURE)
-  execute_process(COMMAND "${DPKG_ARCHITECTURE}" -t "${LIBRARY_ARCHITECTURE}" -qDEB_HOST_ARCH
+if(TRIPLET)
+  execute_process(COMMAND "${DPKG_ARCHITECTURE}" -t "${TRIPLET}" -qDEB_HOST_ARCH
                   OUTPUT_VARIABLE host_arch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
 endif()
 
@@ -217,8 +217,26 @@ if(LINKED_STATIC)
   list(JOIN built_using ", " built_using)
   list(APPEND gencontrol_options "-DBuilt-Using=${built_using}")
 else()
-  run(COMMAND "${CMAKE_COMMAND}" -E env "DEB_HOST_ARCH=${host_arch}" "${DPKG_SHLIBDEPS}" -Tdebian/substvars
-              "root/usr/${PROGRAM}" WORKING_DIRECTORY "${stage}/deb")
+  # A build for another architecture links with the libraries of Debian's
+  # cross packages under /usr/TRIPLET, which dpkg-shlibdeps is shown there.
+  # They are named for the machine that builds (libc6:armhf,
+  # libgcc-s1-armhf-cross), and on the target the same libraries are the
+  # plain packages (libc6, libgcc-s1), so the dependencies are named so.
+  set(cross_libraries "")
+  if(NOT host_arch STREQUAL build_arch)
+    set(cross_libraries "-l/usr/${TRIPLET}/lib")
+  endif()
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" -E env "DEB_HOST_ARCH=${host_arch}" "${DPKG_SHLIBDEPS}" -O ${cross_libraries}
+            "root/usr/${PROGRAM}"
+    WORKING_DIRECTORY "${stage}/deb"
+    OUTPUT_VARIABLE substvars
+    COMMAND_ERROR_IS_FATAL ANY)
+  if(cross_libraries)
+    string(REPLACE ":${host_arch}" "" substvars "${substvars}")
+    string(REPLACE "-${host_arch}-cross" "" substvars "${substvars}")
+  endif()
+  file(WRITE "${stage}/deb/debian/substvars" "${substvars}")
 endif()
 file(GLOB_RECURSE deb_files RELATIVE "${deb_root}" "${deb_root}/*")
 file(MAKE_DIRECTORY "${deb_root}/DEBIAN")

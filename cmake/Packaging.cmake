@@ -15,6 +15,11 @@ else()
   set(substring_demo_link_map "")
 endif()
 
+# The compiler's GNU triplet, which names the Debian architecture it builds
+# for.
+execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -dumpmachine OUTPUT_VARIABLE substring_demo_triplet
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+
 # The synopsis is the project's description; this is the extended one.
 set(substring_demo_package_description
     [[substring-demo takes two substrings out of the sentence "The airplane
@@ -38,7 +43,7 @@ set(SOURCE_DATE_EPOCH "@SUBSTRING_DEMO_SOURCE_DATE_EPOCH@")
 set(SOURCE_DIR "@PROJECT_SOURCE_DIR@")
 set(BINARY_DIR "@PROJECT_BINARY_DIR@")
 set(SYSTEM "@CMAKE_SYSTEM_NAME@-@CMAKE_SYSTEM_PROCESSOR@")
-set(LIBRARY_ARCHITECTURE "@CMAKE_LIBRARY_ARCHITECTURE@")
+set(TRIPLET "@substring_demo_triplet@")
 set(LINKED_STATIC "@SUBSTRING_DEMO_LINKED_STATIC@")
 set(CXX_COMPILER "@CMAKE_CXX_COMPILER@")
 set(CXX_FLAGS "@CMAKE_CXX_FLAGS@")

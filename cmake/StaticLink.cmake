@@ -5,10 +5,9 @@
 # start-up binds no shared library: most of a run of this program is
 # start-up. Packed relative relocations shrink what start-up has to apply, and
 # dropping the library sections that nothing uses leaves fewer pages to map.
-# Where the toolchain cannot link a static PIE C++ program, the program is
-# linked dynamically, as any plain build is.
-include(CheckCXXSourceCompiles)
-include(CheckCXXSourceRuns)
+# Where the toolchain cannot link a static PIE C++ program that runs, the
+# program is linked dynamically, as any plain build is, and configure says
+# why in the linker's words.
 include(CheckLinkerFlag)
 
 add_library(substring_demo_static_link INTERFACE)
@@ -21,42 +20,82 @@ set(substring_demo_probe
       int main() { std::cout << std::string("probe") << std::endl; }
     ]])
 
+# substring_demo_static_probe(RESULT WHY LINK_OPTION...): links the probe as
+# a static PIE with the link options, and runs it where this machine can,
+# directly or through the build's emulator. RESULT is true if it linked
+# and, where it could be run, printed what it should; WHY says otherwise, in
+# the linker's words or the probe's; RESULT_relr is true if the program
+# has packed relative relocations.
+function(substring_demo_static_probe result why)
+  set(binary "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/substring-demo-probe")
+  file(REMOVE "${binary}")
+  try_compile(
+    linked SOURCE_FROM_VAR probe.cpp substring_demo_probe
+    COMPILE_DEFINITIONS -fPIE
+    LINK_OPTIONS -static-pie ${ARGN}
+    OUTPUT_VARIABLE output
+    COPY_FILE "${binary}")
+  set(${result} OFF PARENT_SCOPE)
+  set(${result}_relr OFF PARENT_SCOPE)
+  if(NOT linked)
+    string(REGEX MATCH "[^\n]*(ld|error)[^\n]*: [^\n]*" complaint "${output}")
+    string(STRIP "${complaint}" complaint)
+    set(${why} "it does not link (${complaint})" PARENT_SCOPE)
+    return()
+  endif()
+  set(emulator "")
+  if(DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
+    set(emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
+  endif()
+  if(NOT CMAKE_CROSSCOMPILING OR emulator)
+    execute_process(
+      COMMAND ${emulator} "${binary}"
+      OUTPUT_VARIABLE printed
+      ERROR_VARIABLE complaint
+      RESULT_VARIABLE status)
+    if(NOT status EQUAL 0 OR NOT printed STREQUAL "probe\n")
+      string(STRIP "${complaint}" complaint)
+      set(${why} "it links but does not run (${status}: ${complaint})" PARENT_SCOPE)
+      return()
+    endif()
+  endif()
+  set(${result} ON PARENT_SCOPE)
+  if(CMAKE_READELF)
+    execute_process(COMMAND "${CMAKE_READELF}" --dynamic "${binary}" OUTPUT_VARIABLE dynamic)
+    if(dynamic MATCHES "\\(RELR\\)")
+      set(${result}_relr ON PARENT_SCOPE)
+    endif()
+  endif()
+endfunction()
+
 if(SUBSTRING_DEMO_STATIC)
+  set(substring_demo_why "the toolchain is not GCC or Clang, or makes no PIE")
   if(SUBSTRING_DEMO_PIE AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-    set(CMAKE_REQUIRED_FLAGS -fPIE)
-    set(CMAKE_REQUIRED_LINK_OPTIONS -static-pie)
-    # A static PIE can link and still not start (some flags, a sanitizer's
-    # among them, need a dynamic runtime), so the probe is run where it can
-    # be; a cross build can only link it.
-    if(CMAKE_CROSSCOMPILING)
-      check_cxx_source_compiles("${substring_demo_probe}" SUBSTRING_DEMO_HAVE_STATIC_PIE)
-    else()
-      check_cxx_source_runs("${substring_demo_probe}" SUBSTRING_DEMO_HAVE_STATIC_PIE)
-    endif()
-    # A linker may accept packed relocations that the C library's static
-    # start-up cannot apply, so this one is run, not only linked.
-    if(SUBSTRING_DEMO_HAVE_STATIC_PIE AND NOT CMAKE_CROSSCOMPILING)
-      list(APPEND CMAKE_REQUIRED_LINK_OPTIONS -Wl,-z,pack-relative-relocs)
-      check_cxx_source_runs("${substring_demo_probe}" SUBSTRING_DEMO_HAVE_PACKED_RELOCS)
-    endif()
-    unset(CMAKE_REQUIRED_FLAGS)
-    unset(CMAKE_REQUIRED_LINK_OPTIONS)
+    substring_demo_static_probe(substring_demo_static_pie substring_demo_why)
   endif()
 
-  if(SUBSTRING_DEMO_HAVE_STATIC_PIE)
+  if(substring_demo_static_pie)
     set(SUBSTRING_DEMO_LINKED_STATIC ON)
     # -static-pie stands in for the -pie that POSITION_INDEPENDENT_CODE would
     # add (a later -pie would win over it), so the program leaves that unset.
     target_compile_options(substring_demo_static_link INTERFACE -fPIE)
     target_link_options(substring_demo_static_link INTERFACE -static-pie)
-    if(SUBSTRING_DEMO_HAVE_PACKED_RELOCS)
+    # A linker may accept packed relocations and not make them (it says
+    # "ignored" for a target it has none for), and the C library's static
+    # start-up may not apply them, so they are taken only where the probe
+    # has them and runs.
+    substring_demo_static_probe(substring_demo_packed substring_demo_packed_why -Wl,-z,pack-relative-relocs)
+    if(substring_demo_packed AND substring_demo_packed_relr)
       target_link_options(substring_demo_static_link INTERFACE -Wl,-z,pack-relative-relocs)
+    else()
+      message(STATUS "substring-demo: no packed relative relocations on this target")
     endif()
     check_linker_flag(CXX "LINKER:--gc-sections" SUBSTRING_DEMO_HAVE_GC_SECTIONS)
     if(SUBSTRING_DEMO_HAVE_GC_SECTIONS)
       target_link_options(substring_demo_static_link INTERFACE "LINKER:--gc-sections")
     endif()
   else()
-    message(STATUS "substring-demo: this toolchain cannot link a static PIE C++ program that runs; linking dynamically")
+    message(STATUS "substring-demo: linking dynamically, since this toolchain cannot link a static PIE C++ program "
+                   "that runs: ${substring_demo_why}")
   endif()
 endif()
