@@ -399,7 +399,7 @@ std::string find_program(const std::string& name)
     for (;;) {
         const std::size_t end = std::min(directories.find(':'), directories.size());
         const std::string_view directory = directories.substr(0, end);
-        const std::string candidate = std::string(directory.empty() ? "." : directory) + "/" + name;
+        std::string candidate = std::string(directory.empty() ? "." : directory) + "/" + name;
         struct stat status {};
         if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
             ::access(candidate.c_str(), X_OK) == 0) {
