@@ -21,20 +21,16 @@ else()
   message(STATUS "substring-demo: position-independent executables are not supported: ${substring_demo_pie_error}")
 endif()
 
-check_cxx_compiler_flag(-fstack-protector-strong SUBSTRING_DEMO_HAVE_STACK_PROTECTOR)
-if(SUBSTRING_DEMO_HAVE_STACK_PROTECTOR)
-  target_compile_options(substring_demo_hardening INTERFACE -fstack-protector-strong)
-endif()
-
-check_cxx_compiler_flag(-fcf-protection SUBSTRING_DEMO_HAVE_CF_PROTECTION)
-if(SUBSTRING_DEMO_HAVE_CF_PROTECTION)
-  target_compile_options(substring_demo_hardening INTERFACE -fcf-protection)
-endif()
-
-check_cxx_compiler_flag(-fstack-clash-protection SUBSTRING_DEMO_HAVE_STACK_CLASH_PROTECTION)
-if(SUBSTRING_DEMO_HAVE_STACK_CLASH_PROTECTION)
-  target_compile_options(substring_demo_hardening INTERFACE -fstack-clash-protection)
-endif()
+# Each compiler flag where the compiler for this target takes it
+# (-fcf-protection, for one, exists on x86 alone).
+foreach(flag -fstack-protector-strong -fstack-clash-protection -fcf-protection)
+  string(MAKE_C_IDENTIFIER "SUBSTRING_DEMO_HAVE${flag}" have_flag)
+  string(TOUPPER "${have_flag}" have_flag)
+  check_cxx_compiler_flag(${flag} ${have_flag})
+  if(${have_flag})
+    target_compile_options(substring_demo_hardening INTERFACE ${flag})
+  endif()
+endforeach()
 
 # Fortified libc calls, in optimised builds only (they need optimisation):
 # level 3 where the compiler and C library support it, else 2. A level that

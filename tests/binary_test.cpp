@@ -112,10 +112,14 @@ TEST(Binary, IsLinkedAsTheBuildChose)
 // compiler, which compiles this suite with the program's hardening.
 TEST(Build, FortifiesAtTheLevelItChose)
 {
-#if defined(__OPTIMIZE__) && SUBSTRING_DEMO_FORTIFY_LEVEL > 0
-    EXPECT_EQ(__USE_FORTIFY_LEVEL, SUBSTRING_DEMO_FORTIFY_LEVEL);
+#if !defined(__OPTIMIZE__)
+    GTEST_SKIP() << "this build does not optimise (a Debug build, as the sanitize and memcheck presets make), and "
+                    "fortification works only in an optimised one, so none was chosen";
+#elif SUBSTRING_DEMO_FORTIFY_LEVEL == 0
+    GTEST_SKIP() << "the build chose no level: the compiler or the flags set _FORTIFY_SOURCE themselves, or the "
+                    "toolchain cannot fortify";
 #else
-    GTEST_SKIP() << "this build leaves fortification to the compiler and the flags, or does not optimise";
+    EXPECT_EQ(__USE_FORTIFY_LEVEL, SUBSTRING_DEMO_FORTIFY_LEVEL);
 #endif
 }
 

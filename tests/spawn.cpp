@@ -257,7 +257,11 @@ struct ChildFailure {
 // exit status.
 [[noreturn]] void give_up(int status_fd, const char* step)
 {
-    const ChildFailure failure{step, errno};
+    // Zero-initialised first, so that the padding the parent reads is too.
+    const int error = errno;
+    ChildFailure failure{};
+    failure.step = step;
+    failure.error = error;
     const ssize_t written = ::write(status_fd, &failure, sizeof failure);
     static_cast<void>(written);
     ::_exit(cannot_start);
