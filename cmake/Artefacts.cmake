@@ -103,7 +103,7 @@ archive("${stage}/tarball" "${tarball_name}" "${BINARY_DIR}/${tarball}")
 
 # The source archive: the files git tracks, or, in a tree that git does not
 # keep (an unpacked source archive), every file but build trees (a directory
-# with a CMakeCache.txt) and what .gitignore names.
+# with a CMakeCache.txt), build/ and a user's CMakeUserPresets.json.
 if(EXISTS "${SOURCE_DIR}/.git")
   need(GIT git git)
   # git quotes a name that holds an unusual character; such a name is
