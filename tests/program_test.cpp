@@ -308,9 +308,49 @@ TEST(WriteErrors, MessageIsOneWrite)
     EXPECT_EQ(calls[0].substr(0, whole_line.size()), whole_line) << outcome.err;
 }
 
+// A signal blocked rather than ignored does not end the run either: the
+// write fails all the same, and is reported.
+struct BlockedSignalCase {
+    const char* name;
+    test::Sink out;
+    std::optional<rlim_t> file_size_limit;
+    int signal;  // blocked in the program's signal mask
+    int error;
+    std::string kept;
+};
+
+void PrintTo(const BlockedSignalCase& blocked_case, std::ostream* out)
+{
+    *out << blocked_case.name;
+}
+
+class BlockedSignals : public testing::TestWithParam<BlockedSignalCase> {};
+
+TEST_P(BlockedSignals, LeaveTheWriteErrorToBeReported)
+{
+    const BlockedSignalCase& param = GetParam();
+    test::Spawn spawn = program_with();
+    spawn.out = param.out;
+    spawn.file_size_limit = param.file_size_limit;
+    spawn.blocked_signals = {param.signal};
+
+    const test::Outcome outcome = test::run(spawn);
+
+    EXPECT_TRUE(exited_with(outcome.wait_status, 1));
+    EXPECT_EQ(outcome.out, param.kept);
+    EXPECT_EQ(outcome.err, write_error_line(param.error));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BlockedSignals,
+    testing::Values(BlockedSignalCase{"ReaderGone", test::Sink::broken_pipe, {}, SIGPIPE, EPIPE, ""},
+                    BlockedSignalCase{"FileLimitAfterFirstLine", test::Sink::file, 6, SIGXFSZ, EFBIG, "plane\n"}),
+    case_name<BlockedSignalCase>);
+
 struct SignalCase {
     const char* name;
     test::Sink out;
+    test::Sink err;
     std::optional<rlim_t> file_size_limit;
     int signal;
     std::string kept;
@@ -334,6 +374,7 @@ TEST_P(SignalsAtTheirDefault, EndTheRun)
 #endif
     test::Spawn spawn = program_with();
     spawn.out = param.out;
+    spawn.err = param.err;
     spawn.file_size_limit = param.file_size_limit;
 
     const test::Outcome outcome = test::run(spawn);
@@ -344,11 +385,13 @@ TEST_P(SignalsAtTheirDefault, EndTheRun)
     EXPECT_EQ(outcome.err, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SignalsAtTheirDefault,
-                         testing::Values(SignalCase{"ReaderGone", test::Sink::broken_pipe, {}, SIGPIPE, ""},
-                                         SignalCase{"FileLimitAfterFirstLine", test::Sink::file, 6, SIGXFSZ,
-                                                    "plane\n"}),
-                         case_name<SignalCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Table, SignalsAtTheirDefault,
+    testing::Values(SignalCase{"ReaderGone", test::Sink::broken_pipe, test::Sink::capture, {}, SIGPIPE, ""},
+                    SignalCase{"FileLimitAfterFirstLine", test::Sink::file, test::Sink::capture, 6, SIGXFSZ, "plane\n"},
+                    // The message about a full device goes to a pipe with no reader.
+                    SignalCase{"ErrorReaderGone", test::Sink::full_device, test::Sink::broken_pipe, {}, SIGPIPE, ""}),
+    case_name<SignalCase>);
 
 // The harness itself: what it refuses, and what it keeps from the child.
 TEST(Harness, RefusesMoreInputThanAPipeHolds)

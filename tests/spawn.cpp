@@ -302,8 +302,8 @@ void set_up_signals(const Spawn& spawn, int status_fd)
 {
     // Every signal the runner ignored, and SIGPIPE, which this process
     // ignores itself, is back at its default action (exec does that for the
-    // ones with handlers); the child ignores only what the case asks it to,
-    // and blocks nothing.
+    // ones with handlers); the child ignores and blocks only what the case
+    // asks it to.
     struct sigaction action {};
     action.sa_handler = SIG_DFL;  // NOLINT(cppcoreguidelines-pro-type-union-access): POSIX's sigaction
     for (int signal = 1; signal < NSIG; ++signal) {
@@ -319,8 +319,16 @@ void set_up_signals(const Spawn& spawn, int status_fd)
             give_up(status_fd, "sigaction SIG_IGN");
         }
     }
-    sigset_t none;
-    if (::sigemptyset(&none) != 0 || ::sigprocmask(SIG_SETMASK, &none, nullptr) != 0) {
+    sigset_t mask;
+    if (::sigemptyset(&mask) != 0) {
+        give_up(status_fd, "sigemptyset");
+    }
+    for (const int signal : spawn.blocked_signals) {
+        if (::sigaddset(&mask, signal) != 0) {
+            give_up(status_fd, "sigaddset");
+        }
+    }
+    if (::sigprocmask(SIG_SETMASK, &mask, nullptr) != 0) {
         give_up(status_fd, "sigprocmask");
     }
 }

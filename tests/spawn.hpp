@@ -29,6 +29,7 @@ struct Spawn {
     Sink out = Sink::capture;
     Sink err = Sink::capture;
     std::vector<int> ignored_signals;       // ignored in the child; every other signal has its default action
+    std::vector<int> blocked_signals;       // blocked in the child; every other signal is not
     std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE in bytes, for the child alone
 };
 
@@ -42,7 +43,8 @@ struct Outcome {
 // Starts the child, waits for it and returns what it did. The child gets its
 // three standard descriptors and nothing else that this process has open,
 // every signal at its default action but those the case ignores, none
-// blocked, and no core file, whatever this process inherited.
+// blocked but those it blocks, and no core file, whatever this process
+// inherited.
 // Throws std::system_error when the child cannot be set up or started (no
 // such program, or one that the system cannot run, say), and
 // std::length_error for more input than a pipe holds. The child is reaped
