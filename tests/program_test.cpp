@@ -204,6 +204,7 @@ struct WriteErrorCase {
     test::Sink out;
     test::Sink err;
     std::vector<int> ignored_signals;
+    std::vector<int> blocked_signals;
     std::optional<rlim_t> file_size_limit;
     bool close_fails;  // the close of standard output fails with EIO (under strace)
     int error;         // the errno whose text the message gives
@@ -251,6 +252,7 @@ TEST_P(WriteErrors, ExitWithStatusOneAndSayWhy)
     spawn.out = param.out;
     spawn.err = param.err;
     spawn.ignored_signals = param.ignored_signals;
+    spawn.blocked_signals = param.blocked_signals;
     spawn.file_size_limit = param.file_size_limit;
 
     const test::Outcome outcome = param.close_fails ? run_needing_strace(spawn) : test::run(spawn);
@@ -264,32 +266,74 @@ TEST_P(WriteErrors, ExitWithStatusOneAndSayWhy)
 
 // Each case makes one way of losing output: the first line lost, so the
 // second is never written; the second line lost or cut short after the
-// first was kept; and both kept but the close failing. A file-size limit is
-// reported when SIGXFSZ is ignored; by default that signal ends the run.
+// first was kept; and both kept but the close failing. A gone reader or a
+// file-size limit is reported when its signal is ignored or blocked; at its
+// default action the signal ends the run.
 INSTANTIATE_TEST_SUITE_P(
     Table, WriteErrors,
     testing::Values(
-        WriteErrorCase{"StandardOutputClosed", test::Sink::closed, test::Sink::capture, {}, {}, false, EBADF, ""},
-        WriteErrorCase{"StandardOutputFull", test::Sink::full_device, test::Sink::capture, {}, {}, false, ENOSPC, ""},
+        WriteErrorCase{"StandardOutputClosed", test::Sink::closed, test::Sink::capture, {}, {}, {}, false, EBADF, ""},
+        WriteErrorCase{
+            "StandardOutputFull", test::Sink::full_device, test::Sink::capture, {}, {}, {}, false, ENOSPC, ""},
         WriteErrorCase{"ReaderGoneWithSigpipeIgnored",
                        test::Sink::broken_pipe,
                        test::Sink::capture,
                        {SIGPIPE},
                        {},
+                       {},
                        false,
                        EPIPE,
                        ""},
-        WriteErrorCase{"BothOutputsClosed", test::Sink::closed, test::Sink::closed, {}, {}, false, EBADF, ""},
+        WriteErrorCase{"ReaderGoneWithSigpipeBlocked",
+                       test::Sink::broken_pipe,
+                       test::Sink::capture,
+                       {},
+                       {SIGPIPE},
+                       {},
+                       false,
+                       EPIPE,
+                       ""},
+        WriteErrorCase{"BothOutputsClosed", test::Sink::closed, test::Sink::closed, {}, {}, {}, false, EBADF, ""},
         WriteErrorCase{
-            "FullAndStandardErrorClosed", test::Sink::full_device, test::Sink::closed, {}, {}, false, ENOSPC, ""},
+            "FullAndStandardErrorClosed", test::Sink::full_device, test::Sink::closed, {}, {}, {}, false, ENOSPC, ""},
         WriteErrorCase{
-            "FileLimitBeforeFirstLine", test::Sink::file, test::Sink::capture, {SIGXFSZ}, 0, false, EFBIG, ""},
-        WriteErrorCase{
-            "FileLimitAfterFirstLine", test::Sink::file, test::Sink::capture, {SIGXFSZ}, 6, false, EFBIG, "plane\n"},
-        WriteErrorCase{
-            "FileLimitInSecondLine", test::Sink::file, test::Sink::capture, {SIGXFSZ}, 10, false, EFBIG, "plane\nplan"},
-        WriteErrorCase{
-            "CloseFails", test::Sink::capture, test::Sink::capture, {}, {}, true, EIO, std::string(expected_output)}),
+            "FileLimitBeforeFirstLine", test::Sink::file, test::Sink::capture, {SIGXFSZ}, {}, 0, false, EFBIG, ""},
+        WriteErrorCase{"FileLimitAfterFirstLine",
+                       test::Sink::file,
+                       test::Sink::capture,
+                       {SIGXFSZ},
+                       {},
+                       6,
+                       false,
+                       EFBIG,
+                       "plane\n"},
+        WriteErrorCase{"FileLimitAfterFirstLineWithSigxfszBlocked",
+                       test::Sink::file,
+                       test::Sink::capture,
+                       {},
+                       {SIGXFSZ},
+                       6,
+                       false,
+                       EFBIG,
+                       "plane\n"},
+        WriteErrorCase{"FileLimitInSecondLine",
+                       test::Sink::file,
+                       test::Sink::capture,
+                       {SIGXFSZ},
+                       {},
+                       10,
+                       false,
+                       EFBIG,
+                       "plane\nplan"},
+        WriteErrorCase{"CloseFails",
+                       test::Sink::capture,
+                       test::Sink::capture,
+                       {},
+                       {},
+                       {},
+                       true,
+                       EIO,
+                       std::string(expected_output)}),
     case_name<WriteErrorCase>);
 
 TEST(WriteErrors, MessageIsOneWrite)
@@ -307,45 +351,6 @@ TEST(WriteErrors, MessageIsOneWrite)
     const std::string whole_line = R"(write(2, "substring-demo: write error: No space left on device\n", 53)";
     EXPECT_EQ(calls[0].substr(0, whole_line.size()), whole_line) << outcome.err;
 }
-
-// A signal blocked rather than ignored does not end the run either: the
-// write fails all the same, and is reported.
-struct BlockedSignalCase {
-    const char* name;
-    test::Sink out;
-    std::optional<rlim_t> file_size_limit;
-    int signal;  // blocked in the program's signal mask
-    int error;
-    std::string kept;
-};
-
-void PrintTo(const BlockedSignalCase& blocked_case, std::ostream* out)
-{
-    *out << blocked_case.name;
-}
-
-class BlockedSignals : public testing::TestWithParam<BlockedSignalCase> {};
-
-TEST_P(BlockedSignals, LeaveTheWriteErrorToBeReported)
-{
-    const BlockedSignalCase& param = GetParam();
-    test::Spawn spawn = program_with();
-    spawn.out = param.out;
-    spawn.file_size_limit = param.file_size_limit;
-    spawn.blocked_signals = {param.signal};
-
-    const test::Outcome outcome = test::run(spawn);
-
-    EXPECT_TRUE(exited_with(outcome.wait_status, 1));
-    EXPECT_EQ(outcome.out, param.kept);
-    EXPECT_EQ(outcome.err, write_error_line(param.error));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, BlockedSignals,
-    testing::Values(BlockedSignalCase{"ReaderGone", test::Sink::broken_pipe, {}, SIGPIPE, EPIPE, ""},
-                    BlockedSignalCase{"FileLimitAfterFirstLine", test::Sink::file, 6, SIGXFSZ, EFBIG, "plane\n"}),
-    case_name<BlockedSignalCase>);
 
 struct SignalCase {
     const char* name;
