@@ -7,13 +7,22 @@
 #   NAME-VERSION-SYSTEM.tar.gz   the installed files, under NAME-VERSION-SYSTEM/
 #   NAME_VERSION_ARCH.deb        the Debian package
 #   NAME-VERSION.tar.gz          the source archive, under NAME-VERSION/
-#   NAME_VERSION_ARCH.buildinfo  what built them, in Debian's buildinfo form
-#   NAME_VERSION_ARCH.sha256     the SHA-256 of each, as sha256sum writes them
+#   NAME_VERSION_ARCH.buildinfo  what built them, written by dpkg-genbuildinfo
+#   NAME_VERSION_ARCH.sha256     the SHA-256 of the first three, as sha256sum
+#                                writes them: what a rebuild must reproduce
 #
-# Nothing in them comes from the build machine's file system or user: each
-# tree is staged, every mode set to 0755 (directories and executables) or
-# 0644, every time to the release's, and then archived with the owner root,
-# the members in order of name, and no name or time in the gzip header.
+# A build with a tag of its own (libcxx, for libc++) has it in every name but
+# the source archive's, which is the same whatever builds it: NAME-VERSION-
+# SYSTEM-TAG.tar.gz, NAME_VERSION+TAG_ARCH.deb (dpkg's tools read the part
+# after the last "_" as the architecture), NAME_VERSION_ARCH-TAG.buildinfo
+# and NAME_VERSION_ARCH-TAG.sha256.
+#
+# Nothing in them comes from the build machine's file system, clock or user,
+# nor from the environment beyond what the buildinfo records: each tree is
+# staged, every mode set to 0755 (directories and executables) or 0644, and
+# archived with every time the release's, the owner root, the members in
+# order of name, and no name or time in the gzip header; tar and gzip run
+# without the variables that add options to them (TAR_OPTIONS, GZIP).
 cmake_minimum_required(VERSION 3.25)
 include("${CONFIG}")
 
@@ -48,6 +57,11 @@ need(DPKG_DEB dpkg-deb dpkg)
 need(DPKG_QUERY dpkg-query dpkg)
 need(DPKG_ARCHITECTURE dpkg-architecture dpkg-dev)
 need(DPKG_GENCONTROL dpkg-gencontrol dpkg-dev)
+need(DPKG_DISTADDFILE dpkg-distaddfile dpkg-dev)
+need(DPKG_GENBUILDINFO dpkg-genbuildinfo dpkg-dev)
+# tar and gzip without the options a user's environment gives them.
+set(TAR "${CMAKE_COMMAND}" -E env --unset=TAR_OPTIONS "${TAR}")
+set(GZIP "${CMAKE_COMMAND}" -E env --unset=GZIP "${GZIP}")
 if(NOT LINKED_STATIC)
   need(DPKG_SHLIBDEPS dpkg-shlibdeps dpkg-dev)
 endif()
@@ -65,10 +79,16 @@ endif()
 set(tarball_name "${NAME}-${VERSION}-${SYSTEM}")
 set(source_name "${NAME}-${VERSION}")
 set(deb "${NAME}_${VERSION}_${host_arch}.deb")
+set(record "${NAME}_${VERSION}_${host_arch}")
+if(TAG)
+  string(APPEND tarball_name "-${TAG}")
+  set(deb "${NAME}_${VERSION}+${TAG}_${host_arch}.deb")
+  string(APPEND record "-${TAG}")
+endif()
 set(tarball "${tarball_name}.tar.gz")
 set(source "${source_name}.tar.gz")
-set(buildinfo "${NAME}_${VERSION}_${host_arch}.buildinfo")
-set(checksums "${NAME}_${VERSION}_${host_arch}.sha256")
+set(buildinfo "${record}.buildinfo")
+set(checksums "${record}.sha256")
 file(REMOVE "${BINARY_DIR}/${deb}" "${BINARY_DIR}/${tarball}" "${BINARY_DIR}/${source}" "${BINARY_DIR}/${buildinfo}"
      "${BINARY_DIR}/${checksums}")
 
@@ -79,18 +99,40 @@ function(normalise tree)
 endfunction()
 
 # archive(DIRECTORY TOP OUTPUT): TOP, a directory in DIRECTORY, as the gzipped
-# tarball OUTPUT.
+# tarball OUTPUT. Every member is dated by --mtime, not by what tar reads of
+# the file, which a faked clock (faketime) may fake too.
 function(archive directory top output)
   normalise("${directory}/${top}")
-  run(COMMAND "${TAR}" --create --format=gnu --sort=name --owner=0 --group=0 --numeric-owner -C "${directory}" "${top}"
-      COMMAND "${GZIP}" -9n
+  run(COMMAND ${TAR} --create --format=gnu --sort=name --owner=0 --group=0 --numeric-owner
+              "--mtime=@${SOURCE_DATE_EPOCH}" -C "${directory}" "${top}"
+      COMMAND ${GZIP} -9n
       OUTPUT_FILE "${output}")
 endfunction()
 
 # install_to(DESTDIR PREFIX): the stripped install, as a user would make it.
+# The build tree's install_manifest.txt is the list of what the user's own
+# last install put where, by which it can be removed; a staged install would
+# overwrite it, so it is put back as it was, or removed if there was none.
 function(install_to destdir prefix)
-  run(COMMAND "${CMAKE_COMMAND}" -E env "DESTDIR=${destdir}" "${CMAKE_COMMAND}" --install "${BINARY_DIR}" --prefix
-              "${prefix}" --strip OUTPUT_QUIET)
+  set(manifest "${BINARY_DIR}/install_manifest.txt")
+  set(kept "${stage}/install_manifest.txt")
+  file(REMOVE "${kept}")
+  if(EXISTS "${manifest}")
+    file(COPY_FILE "${manifest}" "${kept}")
+  endif()
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" -E env "DESTDIR=${destdir}" "${CMAKE_COMMAND}" --install "${BINARY_DIR}" --prefix
+            "${prefix}" --strip
+    OUTPUT_QUIET
+    RESULT_VARIABLE status)
+  if(EXISTS "${kept}")
+    file(RENAME "${kept}" "${manifest}")
+  else()
+    file(REMOVE "${manifest}")
+  endif()
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the staged install into ${destdir}${prefix} failed (${status})")
+  endif()
   # The compiler's note of its own version is no part of the program.
   if(OBJCOPY)
     run(COMMAND "${OBJCOPY}" --remove-section=.comment "${destdir}${prefix}/${PROGRAM}")
@@ -104,8 +146,10 @@ archive("${stage}/tarball" "${tarball_name}" "${BINARY_DIR}/${tarball}")
 # The source archive: the files git tracks, or, in a tree that git does not
 # keep (an unpacked source archive), every file but build trees (a directory
 # with a CMakeCache.txt), build/ and a user's CMakeUserPresets.json.
+set(build_depends ${BUILD_DEPENDS})
 if(EXISTS "${SOURCE_DIR}/.git")
   need(GIT git git)
+  list(APPEND build_depends git)
   # git quotes a name that holds an unusual character; such a name is
   # refused here rather than packed wrongly.
   execute_process(COMMAND "${GIT}" -C "${SOURCE_DIR}" -c core.quotePath=true ls-files OUTPUT_VARIABLE tracked
@@ -132,7 +176,7 @@ foreach(file IN LISTS source_files)
 endforeach()
 archive("${stage}/source" "${source_name}" "${BINARY_DIR}/${source}")
 
-# owners(FILES OUT): the installed packages that own FILES, as dpkg knows
+# owners(FILES OUT): for Built-Using, the installed packages that own FILES, as dpkg knows
 # them, each as "package" or "package:arch". A file is looked up by the path
 # it was used by and by its real path, since either may be the one a package
 # lists, and each also with and without /usr in front, since where /bin,
@@ -187,16 +231,19 @@ endif()
 set(deb_root "${stage}/deb/root")
 install_to("${deb_root}" /usr)
 foreach(file IN LISTS COMPRESSED_IN_DEB)
-  run(COMMAND "${GZIP}" -9n "${deb_root}/usr/${file}")
+  run(COMMAND ${GZIP} -9n "${deb_root}/usr/${file}")
 endforeach()
 string(REGEX REPLACE "\n" "\n " description "${DESCRIPTION}")
 set(depends "")
 if(NOT LINKED_STATIC)
   set(depends "Depends: \${shlibs:Depends}\n")
 endif()
+list(SORT build_depends)
+list(JOIN build_depends ", " build_depends)
 file(
   WRITE "${stage}/deb/debian/control"
-  "Source: ${NAME}\nSection: ${SECTION}\nPriority: ${PRIORITY}\nMaintainer: ${MAINTAINER}\nRules-Requires-Root: no\n\n"
+  "Source: ${NAME}\nSection: ${SECTION}\nPriority: ${PRIORITY}\nMaintainer: ${MAINTAINER}\n"
+  "Build-Depends: ${build_depends}\nRules-Requires-Root: no\n\n"
   "Package: ${NAME}\nArchitecture: any\n${depends}Description: ${SUMMARY}\n ${description}\n")
 file(COPY_FILE "${BINARY_DIR}/changelog" "${stage}/deb/debian/changelog")
 file(TOUCH "${stage}/deb/debian/substvars")
@@ -218,13 +265,13 @@ if(LINKED_STATIC)
   list(APPEND gencontrol_options "-DBuilt-Using=${built_using}")
 else()
   # A build for another architecture links with the libraries of Debian's
-  # cross packages under /usr/TRIPLET, which dpkg-shlibdeps is shown there.
-  # They are named for the machine that builds (libc6:armhf,
+  # cross packages, which dpkg-shlibdeps is shown where the cross compiler
+  # found them. They are named for the machine that builds (libc6:armhf,
   # libgcc-s1-armhf-cross), and on the target the same libraries are the
   # plain packages (libc6, libgcc-s1), so the dependencies are named so.
   set(cross_libraries "")
   if(NOT host_arch STREQUAL build_arch)
-    set(cross_libraries "-l/usr/${TRIPLET}/lib")
+    list(TRANSFORM LIBRARY_DIRS PREPEND "-l" OUTPUT_VARIABLE cross_libraries)
   endif()
   execute_process(
     COMMAND "${CMAKE_COMMAND}" -E env "DEB_HOST_ARCH=${host_arch}" "${DPKG_SHLIBDEPS}" -O ${cross_libraries}
@@ -242,72 +289,31 @@ file(GLOB_RECURSE deb_files RELATIVE "${deb_root}" "${deb_root}/*")
 file(MAKE_DIRECTORY "${deb_root}/DEBIAN")
 run(COMMAND "${MD5SUM}" ${deb_files} WORKING_DIRECTORY "${deb_root}" OUTPUT_FILE "${deb_root}/DEBIAN/md5sums")
 run(COMMAND "${CMAKE_COMMAND}" -E env "DEB_HOST_ARCH=${host_arch}" "${DPKG_GENCONTROL}" "-p${NAME}" -Proot
-            -fdebian/files ${gencontrol_options} WORKING_DIRECTORY "${stage}/deb")
+            "-n${deb}" -fdebian/files ${gencontrol_options} WORKING_DIRECTORY "${stage}/deb")
 normalise("${deb_root}")
 run(COMMAND "${CMAKE_COMMAND}" -E env "SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH}" "${DPKG_DEB}" --root-owner-group --build
             "${deb_root}" "${BINARY_DIR}/${deb}" OUTPUT_QUIET)
 
-# The buildinfo file: the artefacts' checksums, and the exact version of
-# every installed package whose files made them: the compiler and the tools
-# it runs, the headers and libraries it used, and the tools of this script.
+# The buildinfo file, written by dpkg-genbuildinfo from the staged debian/:
+# the checksums of every artefact that debian/files lists (the .deb, which
+# dpkg-gencontrol put there, and the tarballs, added here), the installed
+# packages that the control file's Build-Depends names, with the essential
+# and build-essential ones and all that they depend on, and the environment
+# variables of dpkg's list that decide the bytes: the compiler and linker
+# flags as configure took them (CXXFLAGS, LDFLAGS, which a build step's
+# environment does not change) and the release's time stamp.
+foreach(artefact IN ITEMS "${tarball}" "${source}")
+  run(COMMAND "${DPKG_DISTADDFILE}" -fdebian/files "${artefact}" "${SECTION}" "${PRIORITY}"
+      WORKING_DIRECTORY "${stage}/deb")
+endforeach()
+run(COMMAND
+      "${CMAKE_COMMAND}" -E env "DEB_HOST_ARCH=${host_arch}" "CXXFLAGS=${CXX_FLAGS}" "LDFLAGS=${LINKER_FLAGS}"
+      "SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH}" "${DPKG_GENBUILDINFO}" --build=any -fdebian/files "-u${BINARY_DIR}"
+      "-O${BINARY_DIR}/${buildinfo}"
+    WORKING_DIRECTORY "${stage}/deb")
+
 set(artefacts "${deb}" "${tarball}" "${source}")
-set(md5 "")
-set(sha1 "")
-set(sha256 "")
-foreach(artefact IN LISTS artefacts)
-  file(SIZE "${BINARY_DIR}/${artefact}" size)
-  foreach(algorithm MD5 SHA1 SHA256)
-    file(${algorithm} "${BINARY_DIR}/${artefact}" sum)
-    string(TOLOWER "${algorithm}" list)
-    string(APPEND ${list} "\n ${sum} ${size} ${artefact}")
-  endforeach()
-endforeach()
-
-string(REPLACE " " ";" flags "${CXX_FLAGS}")
-list(FILTER flags EXCLUDE REGEX "^$")
-execute_process(COMMAND "${CXX_COMPILER}" ${flags} -std=c++17 -M "${SOURCE_DIR}/src/main.cpp"
-                OUTPUT_VARIABLE headers COMMAND_ERROR_IS_FATAL ANY)
-string(REGEX REPLACE "\\\\\n" " " headers "${headers}")
-string(REGEX MATCHALL "/[^ \n]+" headers "${headers}")
-list(FILTER headers EXCLUDE REGEX "/src/main\\.cpp$")
-set(tools "${CXX_COMPILER}" "${OBJCOPY}" "${STRIP}" "${CMAKE_COMMAND}" "${CMAKE_ROOT}/Modules/GNUInstallDirs.cmake" "${TAR}" "${GZIP}" "${CHMOD}" "${TOUCH}"
-          "${MD5SUM}" "${SHA256SUM}" "${DPKG_DEB}" "${DPKG_GENCONTROL}")
-if(NOT LINKED_STATIC)
-  list(APPEND tools "${DPKG_SHLIBDEPS}")
-endif()
-foreach(program cc1plus collect2 as ld)
-  execute_process(COMMAND "${CXX_COMPILER}" -print-prog-name=${program} OUTPUT_VARIABLE path
-                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  if(IS_ABSOLUTE "${path}" AND EXISTS "${path}")
-    list(APPEND tools "${path}")
-  endif()
-endforeach()
-owners("${linked};${headers};${tools}" packages)
-execute_process(COMMAND "${DPKG_QUERY}" --show "--showformat=\${Package} \${Architecture} \${Version}\n" ${packages}
-                OUTPUT_VARIABLE installed COMMAND_ERROR_IS_FATAL ANY)
-string(REGEX MATCHALL "[^\n]+" installed "${installed}")
-set(depends "")
-foreach(line IN LISTS installed)
-  string(REPLACE " " ";" line "${line}")
-  list(GET line 0 package)
-  list(GET line 1 architecture)
-  list(GET line 2 version)
-  # Only a package of a foreign architecture is named with its architecture.
-  if(NOT architecture STREQUAL "all" AND NOT architecture STREQUAL build_arch)
-    string(APPEND package ":${architecture}")
-  endif()
-  list(APPEND depends "${package} (= ${version})")
-endforeach()
-list(REMOVE_DUPLICATES depends)
-list(SORT depends)
-list(JOIN depends ",\n " depends)
-file(
-  WRITE "${BINARY_DIR}/${buildinfo}"
-  "Format: 1.0\nSource: ${NAME}\nBinary: ${NAME}\nArchitecture: ${host_arch}\nVersion: ${VERSION}\n"
-  "Checksums-Md5:${md5}\nChecksums-Sha1:${sha1}\nChecksums-Sha256:${sha256}\n"
-  "Build-Architecture: ${build_arch}\nInstalled-Build-Depends:\n ${depends}\n")
-
-run(COMMAND "${SHA256SUM}" ${artefacts} "${buildinfo}" WORKING_DIRECTORY "${BINARY_DIR}"
+run(COMMAND "${SHA256SUM}" ${artefacts} WORKING_DIRECTORY "${BINARY_DIR}"
     OUTPUT_FILE "${BINARY_DIR}/${checksums}")
 file(REMOVE_RECURSE "${stage}")
 message(STATUS "The release, in ${BINARY_DIR}:")

@@ -6,8 +6,8 @@
 # build tree. cmake/Artefacts.cmake makes them with GNU tar, gzip and dpkg's
 # own tools, from what this writes down at configure time.
 
-# The linker's map names every file that went into the program, which tells
-# the release which packages built it.
+# The linker's map names every file that went into the program, from which a
+# static package's Built-Using names the source packages it holds parts of.
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   set(substring_demo_link_map "${PROJECT_BINARY_DIR}/substring-demo.map")
   target_link_options(substring-demo PRIVATE "LINKER:-Map=${substring_demo_link_map}")
@@ -19,6 +19,53 @@ endif()
 # for.
 execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -dumpmachine OUTPUT_VARIABLE substring_demo_triplet
                 OUTPUT_STRIP_TRAILING_WHITESPACE)
+
+# A build with libc++ makes files of names of its own, so that its artefacts
+# and the default build's can be published side by side.
+set(substring_demo_artefact_tag "")
+if(SUBSTRING_DEMO_CXX_RUNTIME STREQUAL "libc++")
+  set(substring_demo_artefact_tag libcxx)
+endif()
+
+# The Debian packages that the release build uses, for the buildinfo's
+# Build-Depends, from which dpkg-genbuildinfo lists the installed packages
+# that made it: the build tools, the compiler and the C++ runtime.
+set(substring_demo_build_depends cmake dpkg-dev)
+if(CMAKE_GENERATOR MATCHES "Ninja")
+  list(APPEND substring_demo_build_depends ninja-build)
+elseif(CMAKE_GENERATOR MATCHES "Makefiles")
+  list(APPEND substring_demo_build_depends make)
+endif()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CROSSCOMPILING)
+  list(APPEND substring_demo_build_depends g++-${substring_demo_triplet})
+elseif(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND substring_demo_build_depends g++)
+elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  list(APPEND substring_demo_build_depends clang)
+endif()
+if(SUBSTRING_DEMO_CXX_RUNTIME STREQUAL "libc++")
+  list(APPEND substring_demo_build_depends libc++-${SUBSTRING_DEMO_LIBCXX_MAJOR}-dev
+       libc++abi-${SUBSTRING_DEMO_LIBCXX_MAJOR}-dev)
+endif()
+
+# Where the runtime libraries of a cross toolchain are, in which
+# dpkg-shlibdeps looks up a dynamic program's libraries: the directories
+# where the compiler finds them (lib, or lib64 for some targets).
+set(substring_demo_library_dirs "")
+if(CMAKE_CROSSCOMPILING)
+  separate_arguments(substring_demo_flags UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_EXE_LINKER_FLAGS}")
+  foreach(library libc.so.6 libstdc++.so.6 libgcc_s.so.1 libc++.so.1 libc++abi.so.1)
+    execute_process(COMMAND "${CMAKE_CXX_COMPILER}" ${substring_demo_flags} -print-file-name=${library}
+                    OUTPUT_VARIABLE substring_demo_library OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    # A library that the compiler does not find comes back as its bare name.
+    if(IS_ABSOLUTE "${substring_demo_library}" AND EXISTS "${substring_demo_library}")
+      cmake_path(GET substring_demo_library PARENT_PATH substring_demo_library_dir)
+      cmake_path(NORMAL_PATH substring_demo_library_dir)
+      list(APPEND substring_demo_library_dirs "${substring_demo_library_dir}")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES substring_demo_library_dirs)
+endif()
 
 # The synopsis is the project's description; this is the extended one.
 set(substring_demo_package_description
@@ -45,10 +92,12 @@ set(BINARY_DIR "@PROJECT_BINARY_DIR@")
 set(SYSTEM "@CMAKE_SYSTEM_NAME@-@CMAKE_SYSTEM_PROCESSOR@")
 set(TRIPLET "@substring_demo_triplet@")
 set(LINKED_STATIC "@SUBSTRING_DEMO_LINKED_STATIC@")
-set(CXX_COMPILER "@CMAKE_CXX_COMPILER@")
 set(CXX_FLAGS "@CMAKE_CXX_FLAGS@")
+set(LINKER_FLAGS "@CMAKE_EXE_LINKER_FLAGS@")
+set(TAG "@substring_demo_artefact_tag@")
+set(BUILD_DEPENDS "@substring_demo_build_depends@")
+set(LIBRARY_DIRS "@substring_demo_library_dirs@")
 set(OBJCOPY "@CMAKE_OBJCOPY@")
-set(STRIP "@CMAKE_STRIP@")
 set(LINK_MAP "@substring_demo_link_map@")
 set(PROGRAM "@CMAKE_INSTALL_BINDIR@/substring-demo")
 set(COMPRESSED_IN_DEB "@CMAKE_INSTALL_MANDIR@/man1/substring-demo.1;@CMAKE_INSTALL_DOCDIR@/changelog")
