@@ -48,12 +48,12 @@ if(SUBSTRING_DEMO_CXX_RUNTIME STREQUAL "libc++")
   string(
     APPEND
     substring_demo_holds
-    " the GNU C Library, under the GNU Lesser General Public License, version 2.1 or later;"
-    " of GCC's runtime library, libgcc, under the GNU General Public License, version 3, with the GCC Runtime"
-    " Library Exception, version 3.1; and of LLVM's C++ runtime libraries, libc++ and libc++abi, under the"
-    " Apache License, version 2.0, with the LLVM Exception. On Debian the texts of the first two are in"
-    " /usr/share/common-licenses/LGPL-2.1 and /usr/share/common-licenses/GPL-3, and in the copyright files"
-    " of the libc6 and libgcc-s1 packages; the third is below.")
+    " the GNU C Library, under the GNU Lesser General Public License, version 2.1 or later, of GCC's runtime"
+    " library, libgcc, under the GNU General Public License, version 3, with the GCC Runtime Library Exception,"
+    " version 3.1, and of LLVM's C++ runtime libraries, libc++ and libc++abi, under the Apache License, version"
+    " 2.0, with the LLVM Exception. On Debian the texts of the first two licences are in"
+    " /usr/share/common-licenses/LGPL-2.1 and /usr/share/common-licenses/GPL-3, and in the copyright files of"
+    " the libc6 and libgcc-s1 packages. The third is below.")
   set(substring_demo_licences
       [[
 
@@ -87,7 +87,8 @@ else()
   set(substring_demo_licences "")
 endif()
 # The copyright file's Comment field, in lines of at most 79 columns, each
-# continuation line indented by one space.
+# continuation line indented by one space (the text has no ";", which would
+# split a word).
 string(REPLACE " " ";" substring_demo_words "${substring_demo_holds}")
 set(SUBSTRING_DEMO_COPYRIGHT_COMMENT "")
 set(substring_demo_line "Comment:")

@@ -49,20 +49,35 @@ if(SUBSTRING_DEMO_CXX_RUNTIME STREQUAL "libc++")
 endif()
 
 # Where the runtime libraries of a cross toolchain are, in which
-# dpkg-shlibdeps looks up a dynamic program's libraries: the directories
-# where the compiler finds them (lib, or lib64 for some targets).
+# dpkg-shlibdeps looks up a dynamic program's libraries: the directories in
+# which the compiler finds the C library and the C++ runtime, and the one of
+# the dynamic loader that the C library's link script names (lib64 on some
+# targets).
 set(substring_demo_library_dirs "")
 if(CMAKE_CROSSCOMPILING)
   separate_arguments(substring_demo_flags UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_EXE_LINKER_FLAGS}")
-  foreach(library libc.so.6 libstdc++.so.6 libgcc_s.so.1 libc++.so.1 libc++abi.so.1)
-    execute_process(COMMAND "${CMAKE_CXX_COMPILER}" ${substring_demo_flags} -print-file-name=${library}
+  set(substring_demo_libraries "")
+  foreach(substring_demo_name libc.so.6 libstdc++.so.6 libgcc_s.so.1 libc++.so.1 libc++abi.so.1)
+    execute_process(COMMAND "${CMAKE_CXX_COMPILER}" ${substring_demo_flags} -print-file-name=${substring_demo_name}
                     OUTPUT_VARIABLE substring_demo_library OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
     # A library that the compiler does not find comes back as its bare name.
     if(IS_ABSOLUTE "${substring_demo_library}" AND EXISTS "${substring_demo_library}")
-      cmake_path(GET substring_demo_library PARENT_PATH substring_demo_library_dir)
-      cmake_path(NORMAL_PATH substring_demo_library_dir)
-      list(APPEND substring_demo_library_dirs "${substring_demo_library_dir}")
+      list(APPEND substring_demo_libraries "${substring_demo_library}")
     endif()
+  endforeach()
+  # libc.so, the C library's link script, names the shared objects that a
+  # program needs of it, the loader among them.
+  execute_process(COMMAND "${CMAKE_CXX_COMPILER}" ${substring_demo_flags} -print-file-name=libc.so
+                  OUTPUT_VARIABLE substring_demo_link_script OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(IS_ABSOLUTE "${substring_demo_link_script}" AND EXISTS "${substring_demo_link_script}")
+    file(STRINGS "${substring_demo_link_script}" substring_demo_groups REGEX "^GROUP")
+    string(REGEX MATCHALL "/[^ ()]+\\.so[.0-9]*" substring_demo_named "${substring_demo_groups}")
+    list(APPEND substring_demo_libraries ${substring_demo_named})
+  endif()
+  foreach(substring_demo_library IN LISTS substring_demo_libraries)
+    cmake_path(GET substring_demo_library PARENT_PATH substring_demo_library_dir)
+    cmake_path(NORMAL_PATH substring_demo_library_dir)
+    list(APPEND substring_demo_library_dirs "${substring_demo_library_dir}")
   endforeach()
   list(REMOVE_DUPLICATES substring_demo_library_dirs)
 endif()
