@@ -176,12 +176,12 @@ foreach(file IN LISTS source_files)
 endforeach()
 archive("${stage}/source" "${source_name}" "${BINARY_DIR}/${source}")
 
-# owners(FILES OUT): for Built-Using, the installed packages that own FILES, as dpkg knows
-# them, each as "package" or "package:arch". A file is looked up by the path
-# it was used by and by its real path, since either may be the one a package
-# lists, and each also with and without /usr in front, since where /bin,
-# /sbin and /lib are links into /usr dpkg still knows some files by the
-# other name.
+# owners(FILES OUT): for Built-Using, the installed packages that own FILES,
+# as dpkg knows them, each as "package" or "package:arch". A file is looked
+# up by the path it was used by and by its real path, since either may be
+# the one a package lists, and each also with and without /usr in front,
+# since where /bin, /sbin and /lib are links into /usr dpkg still knows some
+# files by the other name.
 function(owners files out)
   set(paths "")
   foreach(file IN LISTS files)

@@ -76,7 +76,7 @@ License: Apache-2.0 WITH LLVM-exception
  prospectively choose to deem waived or otherwise exclude such Section(s) of
  the License, but only in their entirety and only with respect to the Combined
  Software.]])
-else()
+elseif(SUBSTRING_DEMO_CXX_RUNTIME STREQUAL "libstdc++")
   string(
     APPEND
     substring_demo_holds
@@ -84,6 +84,10 @@ else()
     " runtime libraries, libstdc++ and libgcc, under the GNU General Public License, version 3, with the GCC"
     " Runtime Library Exception, version 3.1. On Debian their texts are in /usr/share/common-licenses/LGPL-2.1"
     " and /usr/share/common-licenses/GPL-3, and in the copyright files of the libc6 and libstdc++6 packages.")
+  set(substring_demo_licences "")
+else()
+  string(APPEND substring_demo_holds
+         " the C library and of the C++ runtime library that it is built with, under their own licences.")
   set(substring_demo_licences "")
 endif()
 # The copyright file's Comment field, in lines of at most 79 columns, each
