@@ -9,7 +9,7 @@ include(GNUInstallDirs)
 set(SUBSTRING_DEMO_MAINTAINER "substring-demo developers <substring-demo@example.org>"
     CACHE STRING "Maintainer named in the packages and the changelog")
 
-configure_file(doc/substring-demo.1 substring-demo.1 @ONLY)
+configure_file(doc/substring-demo.1.in substring-demo.1 @ONLY)
 configure_file(doc/changelog.in changelog @ONLY)
 
 install(TARGETS substring-demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
