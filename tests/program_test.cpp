@@ -303,7 +303,8 @@ INSTANTIATE_TEST_SUITE_P(
                        .out = test::Sink::broken_pipe,
                        .blocked_signals = {SIGPIPE},
                        .error = EPIPE},
-        WriteErrorCase{.name = "BothOutputsClosed", .out = test::Sink::closed, .err = test::Sink::closed, .error = EBADF},
+        WriteErrorCase{
+            .name = "BothOutputsClosed", .out = test::Sink::closed, .err = test::Sink::closed, .error = EBADF},
         WriteErrorCase{.name = "FullAndStandardErrorClosed",
                        .out = test::Sink::full_device,
                        .err = test::Sink::closed,
@@ -331,8 +332,7 @@ INSTANTIATE_TEST_SUITE_P(
                        .file_size_limit = 10,
                        .error = EFBIG,
                        .kept = "plane\nplan"},
-        WriteErrorCase{
-            .name = "CloseFails", .close_fails = true, .error = EIO, .kept = std::string(expected_output)}),
+        WriteErrorCase{.name = "CloseFails", .close_fails = true, .error = EIO, .kept = std::string(expected_output)}),
     case_name<WriteErrorCase>);
 
 TEST(WriteErrors, MessageIsOneWrite)
@@ -438,8 +438,9 @@ TEST(Harness, ProgramThatCannotRunFailsWithTheSystemsReason)
 TEST(Harness, ChildStillRunningAtItsTimeLimitIsKilledAndReported)
 {
     test::Spawn spawn;
+    constexpr std::chrono::milliseconds time_limit(100);
     spawn.argv = {"sleep", "1000"};
-    spawn.time_limit = std::chrono::milliseconds(100);
+    spawn.time_limit = time_limit;
 
     std::string message;
     try {
@@ -590,8 +591,9 @@ TEST_P(HostileRunner, LeavesTheSuitePassing)
     spawn.argv = {SUBSTRING_DEMO_HOSTILE_RUNNER, std::to_string(GetParam().error),
                   std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=-*HostileRunner*"};
     // Longer than a nested case's own limit, so that a nested case that
-    // hangs is reported by that case.
-    spawn.time_limit = std::chrono::seconds(45);
+    // hangs is reported by that case, and shorter than this test's timeout.
+    constexpr std::chrono::seconds nested_suite_limit(45);
+    spawn.time_limit = nested_suite_limit;
 
     const test::Outcome outcome = test::run(spawn);
 

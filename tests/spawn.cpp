@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -325,23 +324,25 @@ void set_up_descriptors(const ChildPlan& plan, int status_fd)
     // What this process opened is close-on-exec already; what it inherited
     // from the runner may not be. Everything above 2 is marked so here, by
     // close_range where the kernel has it and a sandbox allows it, else one
-    // descriptor at a time: those the parent listed, or every one below the
-    // hard limit where it could not list them. A listed one that is gone (the
-    // listing's own) or not the program's to touch (valgrind's) is passed
-    // over.
+    // descriptor at a time: those the parent listed (the listing's own is
+    // gone by now), or every one below the hard limit where it could not list
+    // them.
     if (::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
         if (errno != ENOSYS && errno != EINVAL && errno != EPERM) {
             give_up(status_fd, "close_range");
         }
-        for (const int fd : plan.open_fds) {
+        // A descriptor that is not open, or not the program's to touch (as
+        // valgrind's are not), is passed over.
+        const auto close_on_exec = [status_fd](int fd) {
             if (control(fd, F_SETFD, FD_CLOEXEC) != 0 && errno != EBADF) {
                 give_up(status_fd, "fcntl F_SETFD FD_CLOEXEC");
             }
+        };
+        for (const int fd : plan.open_fds) {
+            close_on_exec(fd);
         }
         for (int fd = STDERR_FILENO + 1; fd < plan.fd_limit; ++fd) {
-            if (control(fd, F_SETFD, FD_CLOEXEC) != 0 && errno != EBADF) {
-                give_up(status_fd, "fcntl F_SETFD FD_CLOEXEC");
-            }
+            close_on_exec(fd);
         }
     }
     if (passed_on_fd >= 0 && control(passed_on_fd, F_SETFD, 0) != 0 && errno != EBADF) {
@@ -522,10 +523,9 @@ void list_open_fds(ChildPlan& plan)
     std::error_code error;
     for (std::filesystem::directory_iterator entry("/proc/self/fd", error), end; !error && entry != end;
          entry.increment(error)) {
-        const std::string name = entry->path().filename().string();
-        int fd = -1;
-        const auto [last, parse_error] = std::from_chars(name.data(), name.data() + name.size(), fd);
-        if (parse_error == std::errc() && last == name.data() + name.size() && fd > STDERR_FILENO) {
+        // Each name there is a descriptor's number.
+        const int fd = std::stoi(entry->path().filename().string());
+        if (fd > STDERR_FILENO) {
             plan.open_fds.push_back(fd);
         }
     }
@@ -550,6 +550,30 @@ std::runtime_error still_running(const Spawn& spawn)
     message << spawn.argv.at(0) << " was still running after "
             << std::chrono::duration<double>(spawn.time_limit).count() << " s, and was killed";
     return std::runtime_error(message.str());
+}
+
+// Returns once the child has execed its program, and throws if it could
+// not: end of file on the status pipe means the exec went through.
+void await_exec(const Spawn& spawn, Child& child, const Fd& status, Clock::time_point deadline)
+{
+    std::vector<pollfd> status_ready{{status.get(), POLLIN, 0}};
+    if (!poll_until(status_ready, deadline)) {
+        throw still_running(spawn);
+    }
+    ChildFailure failure{};
+    ssize_t got = 0;
+    do {
+        got = ::read(status.get(), &failure, sizeof failure);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        fail("read");
+    }
+    if (got > 0) {
+        if (!child.wait_until(deadline)) {
+            throw still_running(spawn);
+        }
+        fail("cannot start " + spawn.argv.at(0) + ": " + failure.step, failure.error);
+    }
 }
 
 }  // namespace
@@ -617,25 +641,7 @@ Outcome run(const Spawn& spawn)
     out.child_end.reset();
     err.child_end.reset();
 
-    // End of file on the status pipe means the exec went through.
-    std::vector<pollfd> status_ready{{status.read.get(), POLLIN, 0}};
-    if (!poll_until(status_ready, deadline)) {
-        throw still_running(spawn);
-    }
-    ChildFailure failure{};
-    ssize_t got = 0;
-    do {
-        got = ::read(status.read.get(), &failure, sizeof failure);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) {
-        fail("read");
-    }
-    if (got > 0) {
-        if (!child.wait_until(deadline)) {
-            throw still_running(spawn);
-        }
-        fail("cannot start " + spawn.argv.at(0) + ": " + failure.step, failure.error);
-    }
+    await_exec(spawn, child, status.read, deadline);
 
     Outcome outcome;
     std::vector<std::pair<Fd*, std::string*>> pipes;

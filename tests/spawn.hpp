@@ -27,6 +27,11 @@ enum class Sink {
     broken_pipe,  // a pipe whose read end is already closed
 };
 
+// How long a child may take by default, from its start until it has ended
+// and closed its outputs: well inside a test's own timeout, so that a hung
+// child is reported by the case that started it.
+constexpr std::chrono::seconds default_time_limit{30};
+
 struct Spawn {
     std::vector<std::string> argv;  // argv[0] is the program: a path, or a name looked up on PATH
     std::string input;              // data waiting on standard input (a pipe); at most what a pipe holds
@@ -36,10 +41,7 @@ struct Spawn {
     std::vector<int> ignored_signals;       // ignored in the child; every other signal has its default action
     std::vector<int> blocked_signals;       // blocked in the child; every other signal is not
     std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE in bytes, for the child alone
-    // How long the child may take, from its start until it has ended and
-    // closed its outputs; well inside the test's own timeout, so that a hung
-    // child is reported by the case that started it.
-    std::chrono::milliseconds time_limit = std::chrono::seconds(30);
+    std::chrono::milliseconds time_limit = default_time_limit;  // after it, the child is killed
 };
 
 struct Outcome {
@@ -80,7 +82,10 @@ struct KernelSigaction {
     unsigned int flags;
 #endif
     void (*handler)(int);
-    std::array<unsigned long, 6> rest;  // flags, restorer and mask as the architecture has them; more than any needs
+    // The flags, restorer and mask as the architecture has them, zero; room
+    // for more than any needs.
+    static constexpr std::size_t rest_size = 6;
+    std::array<unsigned long, rest_size> rest;
 };
 int kernel_sigaction(int signal, const KernelSigaction* action, KernelSigaction* old) noexcept;
 
