@@ -89,7 +89,7 @@ private:
 // with -1). It is moved above 2 if it landed there: a runner may start the
 // tests with a standard descriptor closed, and the child's 0 to 2 are set up
 // from these.
-Fd own(int fd, const char* call)
+Fd own(int fd, const std::string& call)
 {
     if (fd < 0) {
         fail(call);
@@ -140,8 +140,9 @@ std::string temporary_directory()
 // there is ever used.
 Fd make_file()
 {
-    std::string path = temporary_directory() + "/substring-demo-test-XXXXXX";
-    Fd file = own(::mkostemp(path.data(), O_CLOEXEC), "mkostemp");
+    const std::string directory = temporary_directory();
+    std::string path = directory + "/substring-demo-test-XXXXXX";
+    Fd file = own(::mkostemp(path.data(), O_CLOEXEC), "mkostemp in " + directory);
     if (::unlink(path.c_str()) != 0) {
         fail("unlink " + path);
     }
