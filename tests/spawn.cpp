@@ -683,7 +683,7 @@ int kernel_sigaction(int signal, const KernelSigaction* action, KernelSigaction*
 ScratchDirectory::ScratchDirectory(const std::string& parent) : path_(parent + "/substring-demo-test-XXXXXX")
 {
     if (::mkdtemp(path_.data()) == nullptr) {
-        fail("mkdtemp " + path_);
+        fail("mkdtemp in " + parent);
     }
 }
 
