@@ -358,8 +358,8 @@ void set_up_signals(const Spawn& spawn, int status_fd)
     // ones with handlers); the child ignores and blocks only what the case
     // asks it to. The reset is the raw system call's, which reaches the C
     // library's own signals too (a runner started by posix_spawn may have
-    // them ignored). Only the signals whose action cannot change refuse:
-    // SIGKILL and SIGSTOP, and under valgrind the one it keeps for itself.
+    // them ignored). Only SIGKILL and SIGSTOP, whose action cannot change,
+    // refuse.
     const KernelSigaction default_action{};
     for (int signal = 1; signal < NSIG; ++signal) {
         if (kernel_sigaction(signal, &default_action, nullptr) != 0 && errno != EINVAL) {
@@ -462,36 +462,6 @@ public:
 private:
     pid_t pid_;
 };
-
-}  // namespace
-
-// The child execs exactly the file found, so one that cannot run fails with
-// the system's reason rather than being handed to a shell.
-std::optional<std::string> find_program(const std::string& name)
-{
-    if (name.find('/') != std::string::npos) {
-        return name;
-    }
-    const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe): the tests run on one thread
-    std::string_view directories = path != nullptr ? path : "/usr/bin:/bin";
-    for (;;) {
-        const std::size_t end = std::min(directories.find(':'), directories.size());
-        const std::string_view directory = directories.substr(0, end);
-        std::string candidate = std::string(directory.empty() ? "." : directory) + "/" + name;
-        struct stat status {};
-        if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-            ::access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
-        }
-        if (end == directories.size()) {
-            break;
-        }
-        directories.remove_prefix(end + 1);
-    }
-    return std::nullopt;
-}
-
-namespace {
 
 // SIGCHLD at its default action for as long as it is in scope, and then as
 // it was. A runner that ignores SIGCHLD would have the kernel reap every
@@ -669,6 +639,32 @@ Outcome run(const Spawn& spawn)
         }
     }
     return outcome;
+}
+
+// The child execs exactly the file found, so one that cannot run fails with
+// the system's reason rather than being handed to a shell.
+std::optional<std::string> find_program(const std::string& name)
+{
+    if (name.find('/') != std::string::npos) {
+        return name;
+    }
+    const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe): the tests run on one thread
+    std::string_view directories = path != nullptr ? path : "/usr/bin:/bin";
+    for (;;) {
+        const std::size_t end = std::min(directories.find(':'), directories.size());
+        const std::string_view directory = directories.substr(0, end);
+        std::string candidate = std::string(directory.empty() ? "." : directory) + "/" + name;
+        struct stat status {};
+        if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        if (end == directories.size()) {
+            break;
+        }
+        directories.remove_prefix(end + 1);
+    }
+    return std::nullopt;
 }
 
 int kernel_sigaction(int signal, const KernelSigaction* action, KernelSigaction* old) noexcept
