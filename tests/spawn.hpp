@@ -71,12 +71,10 @@ std::optional<std::string> find_program(const std::string& name);
 // Readable account of a wait status, for failure messages.
 std::string describe(int wait_status);
 
-// Sets a signal's action with the raw rt_sigaction system call, which
-// reaches the signals that the C library keeps for its own threads and that
-// its sigaction refuses. The kernel's struct sigaction is not the C
-// library's: its handler comes first on every architecture but MIPS, where
-// the flags lead; a zeroed one is SIG_DFL with no flags and an empty mask.
-// Returns 0, or -1 with errno set, as the call does.
+// A signal's action as the kernel takes it, which is not the C library's
+// struct sigaction: the handler comes first on every architecture but MIPS,
+// where the flags lead. A zeroed one is SIG_DFL with no flags and an empty
+// mask.
 struct KernelSigaction {
 #ifdef __mips__
     unsigned int flags;
@@ -87,6 +85,11 @@ struct KernelSigaction {
     static constexpr std::size_t rest_size = 6;
     std::array<unsigned long, rest_size> rest;
 };
+
+// Sets a signal's action, and reads what it was into old unless that is
+// null, with the raw rt_sigaction system call, which reaches the signals
+// that the C library keeps for its own threads and that its sigaction
+// refuses. Returns 0, or -1 with errno set, as the call does.
 int kernel_sigaction(int signal, const KernelSigaction* action, KernelSigaction* old) noexcept;
 
 // A directory of the suite's own, made by mkdtemp (mode 0700) inside
