@@ -511,8 +511,8 @@ std::string proc_field(const std::string& text, const std::string& label)
 TEST(Harness, ChildStartsWithDefaultSignalsAndNoCoreFile)
 {
     // The C library's own signals (from its __SIGRTMIN to its SIGRTMIN)
-    // ignored here, as some runners leave them and as the library's
-    // sigaction cannot undo.
+    // ignored here, as its posix_spawn leaves them in what it starts (ninja
+    // and make start ctest so) and as its sigaction cannot undo.
     std::vector<std::pair<int, test::KernelSigaction>> saved;
     const Restore restore_signals([&saved] {
         for (const auto& [signal, action] : saved) {

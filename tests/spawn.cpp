@@ -357,8 +357,8 @@ void set_up_signals(const Spawn& spawn, int status_fd)
     // ignores itself, is back at its default action (exec does that for the
     // ones with handlers); the child ignores and blocks only what the case
     // asks it to. The reset is the raw system call's, which reaches the C
-    // library's own signals too (a runner started by posix_spawn may have
-    // them ignored). Only SIGKILL and SIGSTOP, whose action cannot change,
+    // library's own signals too (its posix_spawn leaves them ignored in what
+    // it starts). Only SIGKILL and SIGSTOP, whose action cannot change,
     // refuse.
     const KernelSigaction default_action{};
     for (int signal = 1; signal < NSIG; ++signal) {
