@@ -12,7 +12,10 @@
 # against the cross toolchain's own loader and libraries, which the row's
 # libc.so names, so that this machine needs nothing of the target's beyond
 # the cross compiler; the program itself keeps the target's loader.
-set(substring_demo_ports "${CMAKE_CURRENT_LIST_DIR}/../ports.txt")
+#
+# Its messages start with a space, which keeps CMake from wrapping them:
+# each is one line.
+cmake_path(SET substring_demo_ports NORMALIZE "${CMAKE_CURRENT_LIST_DIR}/../ports.txt")
 # The configure checks read this file again, in projects of their own.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES SUBSTRING_DEMO_ARCH)
 
@@ -30,7 +33,7 @@ foreach(substring_demo_row IN LISTS substring_demo_rows)
 endforeach()
 if(NOT DEFINED substring_demo_triplet)
   list(JOIN substring_demo_known " " substring_demo_known)
-  message(FATAL_ERROR "substring-demo: SUBSTRING_DEMO_ARCH is \"${SUBSTRING_DEMO_ARCH}\", not one of the architectures "
+  message(FATAL_ERROR " substring-demo: SUBSTRING_DEMO_ARCH is \"${SUBSTRING_DEMO_ARCH}\", not one of the architectures "
                       "of ${substring_demo_ports}: ${substring_demo_known}")
 endif()
 
@@ -38,8 +41,8 @@ set(CMAKE_SYSTEM_NAME Linux)
 find_program(SUBSTRING_DEMO_CROSS_CXX ${substring_demo_triplet}-g++)
 find_program(SUBSTRING_DEMO_CROSS_CC ${substring_demo_triplet}-gcc)
 if(NOT SUBSTRING_DEMO_CROSS_CXX OR NOT SUBSTRING_DEMO_CROSS_CC)
-  message(FATAL_ERROR "substring-demo: ${SUBSTRING_DEMO_ARCH} is built with ${substring_demo_triplet}-g++ "
-                      "(Debian package g++-${substring_demo_triplet})")
+  message(FATAL_ERROR " substring-demo: ${SUBSTRING_DEMO_ARCH} is built with ${substring_demo_triplet}-g++, "
+                      "which is not installed (Debian package g++-${substring_demo_triplet})")
 endif()
 set(CMAKE_C_COMPILER ${SUBSTRING_DEMO_CROSS_CC})
 set(CMAKE_CXX_COMPILER ${SUBSTRING_DEMO_CROSS_CXX})
@@ -53,7 +56,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 if(NOT substring_demo_emulator STREQUAL "-")
   find_program(SUBSTRING_DEMO_QEMU ${substring_demo_emulator})
   if(NOT SUBSTRING_DEMO_QEMU)
-    message(FATAL_ERROR "substring-demo: ${SUBSTRING_DEMO_ARCH}'s programs run under ${substring_demo_emulator} "
+    message(FATAL_ERROR " substring-demo: ${SUBSTRING_DEMO_ARCH}'s programs run under ${substring_demo_emulator} "
                         "(Debian package qemu-user)")
   endif()
   # Cached, so that whatever runs the build's programs later (the cross
@@ -65,7 +68,7 @@ else()
   # each where the cross toolchain installed it.
   file(STRINGS /usr/${substring_demo_triplet}/lib/libc.so substring_demo_libc REGEX "AS_NEEDED")
   if(NOT substring_demo_libc MATCHES "GROUP \\( ([^ ]+)/[^ /]+ .*AS_NEEDED \\( ([^ ]+) \\)")
-    message(FATAL_ERROR "substring-demo: no loader named in /usr/${substring_demo_triplet}/lib/libc.so")
+    message(FATAL_ERROR " substring-demo: no loader named in /usr/${substring_demo_triplet}/lib/libc.so")
   endif()
   set(SUBSTRING_DEMO_TEST_LINK_OPTIONS "LINKER:--dynamic-linker=${CMAKE_MATCH_2}" "LINKER:-rpath,${CMAKE_MATCH_1}")
 endif()
