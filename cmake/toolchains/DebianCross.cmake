@@ -9,9 +9,15 @@
 # Where the row names an emulator, the build runs the target's programs (its
 # checks and its tests) through it, with the target's libraries as its root.
 # Where it does not, they run here directly, and the test programs are linked
-# against the cross toolchain's own loader and libraries, which the row's
-# libc.so names, so that this machine needs nothing of the target's beyond
-# the cross compiler; the program itself keeps the target's loader.
+# against the cross toolchain's own loader and libraries, which its libc.so
+# names, so that this machine needs nothing of the target's beyond the cross
+# compiler; the program itself keeps the target's loader.
+#
+# Either way the target's programs load the cross toolchain's libraries
+# before any others: the loader would otherwise take the C library of the
+# machine's multiarch packages for the target (libc6:ARCH) where they are
+# installed, another version than the cross loader's, and under qemu-user a
+# dynamic arm64 program's forked child then hangs.
 #
 # Its messages start with a space, which keeps CMake from wrapping them:
 # each is one line.
@@ -61,7 +67,8 @@ if(NOT substring_demo_emulator STREQUAL "-")
   endif()
   # Cached, so that whatever runs the build's programs later (the cross
   # gate) runs them as the build did.
-  set(CMAKE_CROSSCOMPILING_EMULATOR "${SUBSTRING_DEMO_QEMU};-L;/usr/${substring_demo_triplet}"
+  set(CMAKE_CROSSCOMPILING_EMULATOR
+      "${SUBSTRING_DEMO_QEMU};-L;/usr/${substring_demo_triplet};-E;LD_LIBRARY_PATH=/usr/${substring_demo_triplet}/lib"
       CACHE STRING "How this machine runs the target's programs" FORCE)
 else()
   # The C library's linker script names its shared library and its loader,
@@ -70,5 +77,7 @@ else()
   if(NOT substring_demo_libc MATCHES "GROUP \\( ([^ ]+)/[^ /]+ .*AS_NEEDED \\( ([^ ]+) \\)")
     message(FATAL_ERROR " substring-demo: no loader named in /usr/${substring_demo_triplet}/lib/libc.so")
   endif()
-  set(SUBSTRING_DEMO_TEST_LINK_OPTIONS "LINKER:--dynamic-linker=${CMAKE_MATCH_2}" "LINKER:-rpath,${CMAKE_MATCH_1}")
+  # An RPATH, unlike a RUNPATH, also serves the libraries' own dependencies.
+  set(SUBSTRING_DEMO_TEST_LINK_OPTIONS "LINKER:--dynamic-linker=${CMAKE_MATCH_2}" "LINKER:--disable-new-dtags"
+                                       "LINKER:-rpath,${CMAKE_MATCH_1}")
 endif()
