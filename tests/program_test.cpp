@@ -597,6 +597,12 @@ TEST_P(HostileRunner, LeavesTheSuitePassing)
 
     const test::Outcome outcome = test::run(spawn);
 
+    // The runner's own status for a target whose seccomp architecture it
+    // does not know.
+    constexpr int runner_cannot_apply_here = 77;
+    if (exited_with(outcome.wait_status, runner_cannot_apply_here)) {
+        GTEST_SKIP() << outcome.err;
+    }
     EXPECT_TRUE(exited_with(outcome.wait_status, 0)) << disarmed(outcome.out) << disarmed(outcome.err);
     EXPECT_NE(outcome.out.find("[  PASSED  ]"), std::string::npos) << disarmed(outcome.out);
 }
