@@ -1,22 +1,126 @@
 # SPDX-FileCopyrightText: 2026 The substring-demo developers
 # SPDX-License-Identifier: MIT
 #
-# What the gates share; sourced by .ci/gate, which sets $gate to the gate's
-# word before it runs the gate.
+# What .ci/gate, .ci/run and the gates share. A gate runs with $gate set to
+# its word, and $gate_dir to its scratch directory, which is also TMPDIR and
+# holds its log.
 
 expected=$'plane\nplane landed on time.\n'
 
+# say LINE...: a line of the gate's own, shown where the gate was run; all
+# else that a gate and its tools write goes to its log.
+say() {
+    echo "$*" >&3
+}
+
+# fail REASON: ends the gate; its last line says REASON (the first line of
+# it, the rest in the log).
 fail() {
-    echo "gate $gate: $*" >&2
+    echo "$*" >&2
+    [[ -s $gate_dir/reason ]] || head -n 1 <<<"$*" >"$gate_dir/reason"
     exit 1
 }
 
-# scratch: a directory of the gate's own, removed when the gate ends, which
-# also holds every temporary file of the tools the gate runs.
+# gate_error COMMAND STATUS FILE LINE: what the ERR trap records of a
+# command that failed and so ends the gate; the last one recorded is the
+# outermost, the command of the gate itself.
+gate_error() {
+    echo "\`$1\` exited with status $2 ($3, line $4)" >>"$gate_dir/errors"
+}
+
+# scratch: $work, an empty directory of the gate's own, removed when the
+# gate ends.
 scratch() {
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
-    export TMPDIR=$work
+}
+
+# gate_words: every gate's word, one a line, in the order .ci/run runs them:
+# by the number of the gate's "# run order: N" line, those without one
+# last, and by word where the numbers are the same. It fails on a script
+# that does not start as a gate must: the two SPDX lines, "#", and its usage
+# line "# WORD: what it checks".
+gate_words() {
+    # The tags are spelt in two parts, so that reuse does not read them as
+    # this file's own.
+    local script word order spdx=SPDX
+    for script in .ci/gates/*; do
+        word=${script##*/}
+        mapfile -t head < <(head -n 4 "$script")
+        if [[ ! $word =~ ^[a-z][a-z0-9-]*$ || ${head[0]:-} != "# $spdx-FileCopyrightText: "* ||
+            ${head[1]:-} != "# $spdx-License-Identifier: "* || ${head[2]:-} != "#" ||
+            ${head[3]:-} != "# $word: "?* ]]; then
+            echo "$script does not start as a gate does: the two SPDX lines, \"#\", then \"# $word: what it checks\"" >&2
+            return 1
+        fi
+        order=$(sed -n 's/^# run order: \([0-9]\{1,\}\)$/\1/p' "$script")
+        echo "${order:-1000} $word"
+    done | sort -k1,1n -k2,2 | cut -d' ' -f2
+}
+
+# usage_line WORD: what the gate WORD checks, from its usage line.
+usage_line() {
+    sed -n "4s/^# $1: //p" ".ci/gates/$1"
+}
+
+# ports: the rows of cmake/ports.txt, one a line: architecture, triplet,
+# processor, emulator (- for none) and notes.
+ports() {
+    grep -v -e '^#' -e '^[[:space:]]*$' cmake/ports.txt
+}
+
+# suite PRESET: the preset's workflow, from a fresh configure, then its
+# suite again as dh, make and IDEs run it (`cmake --build TREE --target
+# test`), with the test preset's environment.
+suite() {
+    local environment
+    cmake --workflow --preset "$1" --fresh
+    say "$(grep -E '^[0-9]+% tests passed' "$gate_dir/log" | tail -n 1) (ctest --preset $1)"
+    mapfile -t environment < <(preset_environment "$1")
+    env "${environment[@]}" cmake --build "build/$1" --target test
+    say "$(grep -E '^[0-9]+% tests passed' "$gate_dir/log" | tail -n 1) (cmake --build build/$1 --target test)"
+}
+
+# preset_environment PRESET: NAME=VALUE, one a line, for each variable the
+# test preset PRESET sets, itself or through the presets it inherits.
+preset_environment() {
+    cat >"$gate_dir/environment.cmake" <<'CMAKE'
+file(READ CMakePresets.json presets)
+string(JSON count LENGTH "${presets}" testPresets)
+math(EXPR last "${count} - 1")
+function(environment name)
+  foreach(index RANGE ${last})
+    string(JSON preset GET "${presets}" testPresets ${index})
+    string(JSON found GET "${preset}" name)
+    if(found STREQUAL name)
+      string(JSON parents ERROR_VARIABLE none GET "${preset}" inherits)
+      if(NOT none AND NOT parents MATCHES "^\\[")
+        set(parents "[\"${parents}\"]")
+      endif()
+      if(NOT none)
+        string(JSON parent_count LENGTH "${parents}")
+        math(EXPR parent_last "${parent_count} - 1")
+        foreach(parent_index RANGE ${parent_last})
+          string(JSON parent GET "${parents}" ${parent_index})
+          environment(${parent})
+        endforeach()
+      endif()
+      string(JSON variables ERROR_VARIABLE none GET "${preset}" environment)
+      if(NOT none)
+        string(JSON variable_count LENGTH "${variables}")
+        math(EXPR variable_last "${variable_count} - 1")
+        foreach(variable_index RANGE ${variable_last})
+          string(JSON variable MEMBER "${variables}" ${variable_index})
+          string(JSON value GET "${variables}" "${variable}")
+          message("${variable}=${value}")
+        endforeach()
+      endif()
+    endif()
+  endforeach()
+endfunction()
+environment("${PRESET}")
+CMAKE
+    cmake -DPRESET="$1" -P "$gate_dir/environment.cmake" 2>&1
 }
 
 # check_program PATH [RUNNER...]: the program at PATH, run by RUNNER where
@@ -34,6 +138,11 @@ check_program() {
 # release in the build tree TREE.
 config_value() {
     sed -n "s/^set($2 \"\\(.*\\)\")\$/\\1/p" "$1/ArtefactsConfig.cmake"
+}
+
+# cache_value TREE VARIABLE: a value in the build tree's CMake cache.
+cache_value() {
+    sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"
 }
 
 # checksum_file TREE: the release's checksum file in the directory TREE: in

@@ -112,7 +112,7 @@ if(substring_demo_licences)
   set(SUBSTRING_DEMO_COPYRIGHT_LICENCES "\n${substring_demo_licences}")
 endif()
 
-configure_file(doc/substring-demo.1 substring-demo.1 @ONLY)
+configure_file(doc/substring-demo.1.in substring-demo.1 @ONLY)
 configure_file(doc/changelog.in changelog @ONLY)
 configure_file(doc/copyright.in copyright @ONLY)
 

@@ -7,7 +7,9 @@
 // close_range refused with ERRNO (a number), as by a container runtime's
 // seccomp profile. All of it is inherited by PROGRAM and by what it starts.
 //
-// Exit status 125 with a message when that cannot be set up, else PROGRAM's.
+// Exit status 125 with a message when that cannot be set up; 77 with a
+// message where it cannot apply here, since no seccomp architecture is known
+// for this target; else PROGRAM's.
 
 #include <cerrno>
 #include <csignal>
@@ -29,6 +31,7 @@
 namespace {
 
 constexpr int cannot_set_up = 125;
+constexpr int cannot_apply_here = 77;
 
 #if defined(__x86_64__)
 constexpr unsigned audit_arch = AUDIT_ARCH_X86_64;
@@ -44,8 +47,13 @@ constexpr unsigned audit_arch = AUDIT_ARCH_S390X;
 constexpr unsigned audit_arch = AUDIT_ARCH_RISCV64;
 #elif defined(__powerpc64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 constexpr unsigned audit_arch = AUDIT_ARCH_PPC64LE;
+#elif defined(__mips__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && _MIPS_SIM == _ABI64
+constexpr unsigned audit_arch = AUDIT_ARCH_MIPSEL64;
+#elif defined(__mips__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && _MIPS_SIM == _ABIO32
+constexpr unsigned audit_arch = AUDIT_ARCH_MIPSEL;
 #else
-#error "no seccomp architecture known for this target"
+// None known: the filter cannot be written, and main says so.
+constexpr unsigned audit_arch = 0;
 #endif
 
 [[noreturn]] void give_up(const char* step)
@@ -86,6 +94,10 @@ int main(int argc, char** argv)
     if (argc < 3) {
         static_cast<void>(std::fputs("usage: hostile-runner ERRNO PROGRAM [ARGUMENT...]\n", stderr));
         return cannot_set_up;
+    }
+    if constexpr (audit_arch == 0) {
+        static_cast<void>(std::fputs("hostile-runner: no seccomp architecture is known for this target\n", stderr));
+        return cannot_apply_here;
     }
     // The arguments as main gets them, with the null pointer that ends them.
     // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic)

@@ -2,10 +2,11 @@
 # SPDX-License-Identifier: MIT
 #
 # Runs the test suite under valgrind's memcheck, following it into every
-# program it starts but strace (which cannot run under valgrind), and ls and
-# cat (which cases run to read a child's descriptors, signals and limits
-# from /proc, where valgrind's own would show). Any memory error or definite or indirect leak
-# fails the run, and the report is printed.
+# program it starts but strace (which cannot run under valgrind, so the
+# program is not checked in the cases that trace it), and ls and cat (which
+# cases run to read a child's descriptors, signals and limits from /proc,
+# where valgrind's own would show). Any memory error or definite or indirect
+# leak fails the run, and the report is printed.
 #
 # Every process writes its report to descriptor LOG_FD, far above the
 # standard ones, which is a pipe into the file LOG. So the report takes no

@@ -8,13 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -22,8 +23,11 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,6 +68,22 @@ std::string case_name(const testing::TestParamInfo<Case>& case_info)
     return case_info.param.name;
 }
 
+// Calls undo when it goes out of scope, so that what a case changed in this
+// process is put back however the case ends.
+template <typename Undo>
+class Restore {
+public:
+    explicit Restore(Undo undo) : undo_(std::move(undo)) {}
+    Restore(const Restore&) = delete;
+    Restore(Restore&&) = delete;
+    Restore& operator=(const Restore&) = delete;
+    Restore& operator=(Restore&&) = delete;
+    ~Restore() { undo_(); }
+
+private:
+    Undo undo_;
+};
+
 TEST(Output, IsExactlyTheTwoLinesAndNothingElse)
 {
     const test::Outcome outcome = test::run(program_with());
@@ -95,15 +115,18 @@ TEST_P(Arguments, AreIgnored)
     EXPECT_EQ(outcome.err, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Arguments,
-                         testing::Values(ArgumentCase{"Help", {"--help"}}, ArgumentCase{"Version", {"--version"}},
-                                         ArgumentCase{"UnknownOptions", {"-x", "--no-such-option", "-"}},
-                                         ArgumentCase{"EndOfOptions", {"--", "file"}}, ArgumentCase{"Empty", {""}},
-                                         ArgumentCase{"FormatDirectives", {"%s%n%x", "%"}},
-                                         ArgumentCase{"NotText", {"\xff\xfe", "\x01\x7f"}},
-                                         ArgumentCase{"ANamedFile", {"/etc/hostname"}},
-                                         ArgumentCase{"Many", std::vector<std::string>(10000, "argument")}),
-                         case_name<ArgumentCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Table, Arguments,
+    testing::Values(ArgumentCase{.name = "Help", .args = {"--help"}},
+                    ArgumentCase{.name = "Version", .args = {"--version"}},
+                    ArgumentCase{.name = "UnknownOptions", .args = {"-x", "--no-such-option", "-"}},
+                    ArgumentCase{.name = "EndOfOptions", .args = {"--", "file"}},
+                    ArgumentCase{.name = "Empty", .args = {""}},
+                    ArgumentCase{.name = "FormatDirectives", .args = {"%s%n%x", "%"}},
+                    ArgumentCase{.name = "NotText", .args = {"\xff\xfe", "\x01\x7f"}},
+                    ArgumentCase{.name = "ANamedFile", .args = {"/etc/hostname"}},
+                    ArgumentCase{.name = "Many", .args = std::vector<std::string>(10000, "argument")}),
+    case_name<ArgumentCase>);
 
 TEST(Input, WaitingDataIsLeftUnread)
 {
@@ -148,12 +171,10 @@ test::Spawn program_under_strace(std::vector<std::string> options)
 
 test::Outcome run_needing_strace(const test::Spawn& spawn)
 {
-    try {
-        return test::run(spawn);
-    } catch (const std::system_error& error) {
-        ADD_FAILURE() << "this test needs strace (Debian package strace) on PATH: " << error.what();
-        throw;
+    if (!test::find_program("strace")) {
+        throw std::runtime_error("this test needs strace (Debian package strace) on PATH");
     }
+    return test::run(spawn);
 }
 
 // strace's options for a quiet, unaligned trace of every call that writes,
@@ -201,14 +222,14 @@ std::string write_error_line(int error)
 
 struct WriteErrorCase {
     const char* name;
-    test::Sink out;
-    test::Sink err;
-    std::vector<int> ignored_signals;
-    std::vector<int> blocked_signals;
-    std::optional<rlim_t> file_size_limit;
-    bool close_fails;  // the close of standard output fails with EIO (under strace)
-    int error;         // the errno whose text the message gives
-    std::string kept;  // what standard output holds after the run
+    test::Sink out = test::Sink::capture;
+    test::Sink err = test::Sink::capture;
+    std::vector<int> ignored_signals{};
+    std::vector<int> blocked_signals{};
+    std::optional<rlim_t> file_size_limit{};
+    bool close_fails = false;  // the close of standard output fails with EIO (under strace)
+    int error = 0;             // the errno whose text the message gives
+    std::string kept{};        // what standard output holds after the run
 };
 
 void PrintTo(const WriteErrorCase& write_error_case, std::ostream* out)
@@ -272,68 +293,46 @@ TEST_P(WriteErrors, ExitWithStatusOneAndSayWhy)
 INSTANTIATE_TEST_SUITE_P(
     Table, WriteErrors,
     testing::Values(
-        WriteErrorCase{"StandardOutputClosed", test::Sink::closed, test::Sink::capture, {}, {}, {}, false, EBADF, ""},
+        WriteErrorCase{.name = "StandardOutputClosed", .out = test::Sink::closed, .error = EBADF},
+        WriteErrorCase{.name = "StandardOutputFull", .out = test::Sink::full_device, .error = ENOSPC},
+        WriteErrorCase{.name = "ReaderGoneWithSigpipeIgnored",
+                       .out = test::Sink::broken_pipe,
+                       .ignored_signals = {SIGPIPE},
+                       .error = EPIPE},
+        WriteErrorCase{.name = "ReaderGoneWithSigpipeBlocked",
+                       .out = test::Sink::broken_pipe,
+                       .blocked_signals = {SIGPIPE},
+                       .error = EPIPE},
         WriteErrorCase{
-            "StandardOutputFull", test::Sink::full_device, test::Sink::capture, {}, {}, {}, false, ENOSPC, ""},
-        WriteErrorCase{"ReaderGoneWithSigpipeIgnored",
-                       test::Sink::broken_pipe,
-                       test::Sink::capture,
-                       {SIGPIPE},
-                       {},
-                       {},
-                       false,
-                       EPIPE,
-                       ""},
-        WriteErrorCase{"ReaderGoneWithSigpipeBlocked",
-                       test::Sink::broken_pipe,
-                       test::Sink::capture,
-                       {},
-                       {SIGPIPE},
-                       {},
-                       false,
-                       EPIPE,
-                       ""},
-        WriteErrorCase{"BothOutputsClosed", test::Sink::closed, test::Sink::closed, {}, {}, {}, false, EBADF, ""},
-        WriteErrorCase{
-            "FullAndStandardErrorClosed", test::Sink::full_device, test::Sink::closed, {}, {}, {}, false, ENOSPC, ""},
-        WriteErrorCase{
-            "FileLimitBeforeFirstLine", test::Sink::file, test::Sink::capture, {SIGXFSZ}, {}, 0, false, EFBIG, ""},
-        WriteErrorCase{"FileLimitAfterFirstLine",
-                       test::Sink::file,
-                       test::Sink::capture,
-                       {SIGXFSZ},
-                       {},
-                       6,
-                       false,
-                       EFBIG,
-                       "plane\n"},
-        WriteErrorCase{"FileLimitAfterFirstLineWithSigxfszBlocked",
-                       test::Sink::file,
-                       test::Sink::capture,
-                       {},
-                       {SIGXFSZ},
-                       6,
-                       false,
-                       EFBIG,
-                       "plane\n"},
-        WriteErrorCase{"FileLimitInSecondLine",
-                       test::Sink::file,
-                       test::Sink::capture,
-                       {SIGXFSZ},
-                       {},
-                       10,
-                       false,
-                       EFBIG,
-                       "plane\nplan"},
-        WriteErrorCase{"CloseFails",
-                       test::Sink::capture,
-                       test::Sink::capture,
-                       {},
-                       {},
-                       {},
-                       true,
-                       EIO,
-                       std::string(expected_output)}),
+            .name = "BothOutputsClosed", .out = test::Sink::closed, .err = test::Sink::closed, .error = EBADF},
+        WriteErrorCase{.name = "FullAndStandardErrorClosed",
+                       .out = test::Sink::full_device,
+                       .err = test::Sink::closed,
+                       .error = ENOSPC},
+        WriteErrorCase{.name = "FileLimitBeforeFirstLine",
+                       .out = test::Sink::file,
+                       .ignored_signals = {SIGXFSZ},
+                       .file_size_limit = 0,
+                       .error = EFBIG},
+        WriteErrorCase{.name = "FileLimitAfterFirstLine",
+                       .out = test::Sink::file,
+                       .ignored_signals = {SIGXFSZ},
+                       .file_size_limit = 6,
+                       .error = EFBIG,
+                       .kept = "plane\n"},
+        WriteErrorCase{.name = "FileLimitAfterFirstLineWithSigxfszBlocked",
+                       .out = test::Sink::file,
+                       .blocked_signals = {SIGXFSZ},
+                       .file_size_limit = 6,
+                       .error = EFBIG,
+                       .kept = "plane\n"},
+        WriteErrorCase{.name = "FileLimitInSecondLine",
+                       .out = test::Sink::file,
+                       .ignored_signals = {SIGXFSZ},
+                       .file_size_limit = 10,
+                       .error = EFBIG,
+                       .kept = "plane\nplan"},
+        WriteErrorCase{.name = "CloseFails", .close_fails = true, .error = EIO, .kept = std::string(expected_output)}),
     case_name<WriteErrorCase>);
 
 TEST(WriteErrors, MessageIsOneWrite)
@@ -354,11 +353,11 @@ TEST(WriteErrors, MessageIsOneWrite)
 
 struct SignalCase {
     const char* name;
-    test::Sink out;
-    test::Sink err;
-    std::optional<rlim_t> file_size_limit;
-    int signal;
-    std::string kept;
+    test::Sink out = test::Sink::capture;
+    test::Sink err = test::Sink::capture;
+    std::optional<rlim_t> file_size_limit{};
+    int signal = 0;      // the signal that ends the run
+    std::string kept{};  // what standard output holds after the run
 };
 
 void PrintTo(const SignalCase& signal_case, std::ostream* out)
@@ -392,10 +391,17 @@ TEST_P(SignalsAtTheirDefault, EndTheRun)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SignalsAtTheirDefault,
-    testing::Values(SignalCase{"ReaderGone", test::Sink::broken_pipe, test::Sink::capture, {}, SIGPIPE, ""},
-                    SignalCase{"FileLimitAfterFirstLine", test::Sink::file, test::Sink::capture, 6, SIGXFSZ, "plane\n"},
+    testing::Values(SignalCase{.name = "ReaderGone", .out = test::Sink::broken_pipe, .signal = SIGPIPE},
+                    SignalCase{.name = "FileLimitAfterFirstLine",
+                               .out = test::Sink::file,
+                               .file_size_limit = 6,
+                               .signal = SIGXFSZ,
+                               .kept = "plane\n"},
                     // The message about a full device goes to a pipe with no reader.
-                    SignalCase{"ErrorReaderGone", test::Sink::full_device, test::Sink::broken_pipe, {}, SIGPIPE, ""}),
+                    SignalCase{.name = "ErrorReaderGone",
+                               .out = test::Sink::full_device,
+                               .err = test::Sink::broken_pipe,
+                               .signal = SIGPIPE}),
     case_name<SignalCase>);
 
 // The harness itself: what it refuses, and what it keeps from the child.
@@ -411,17 +417,12 @@ TEST(Harness, RefusesMoreInputThanAPipeHolds)
 TEST(Harness, ProgramThatCannotRunFailsWithTheSystemsReason)
 {
     // An executable file that is no program: a shell would run it as a
-    // script, the system refuses it.
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("substring-demo-not-a-program-" + std::to_string(::getpid())))
-            .string();
-    {
-        std::ofstream file(path);
-        file << "this is not a program\n";
-    }
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    // script, the system refuses it. It is made in a directory of the
+    // suite's own beside the suite's binary, where exec is allowed, as it may
+    // not be in TMPDIR.
+    test::ScratchDirectory directory(std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
     test::Spawn spawn;
-    spawn.argv = {path};
+    spawn.argv = {directory.add_file("not-a-program", "this is not a program\n", S_IRWXU)};
 
     std::string message;
     try {
@@ -429,23 +430,56 @@ TEST(Harness, ProgramThatCannotRunFailsWithTheSystemsReason)
     } catch (const std::system_error& error) {
         message = error.what();
     }
-    std::filesystem::remove(path);
 
-    EXPECT_NE(message.find(path), std::string::npos) << message;
+    EXPECT_NE(message.find(spawn.argv[0]), std::string::npos) << message;
     EXPECT_NE(message.find(std::strerror(ENOEXEC)), std::string::npos) << message;
+}
+
+TEST(Harness, ChildStillRunningAtItsTimeLimitIsKilledAndReported)
+{
+    test::Spawn spawn;
+    constexpr std::chrono::milliseconds time_limit(100);
+    spawn.argv = {"sleep", "1000"};
+    spawn.time_limit = time_limit;
+
+    std::string message;
+    try {
+        test::run(spawn);
+    } catch (const std::runtime_error& error) {
+        message = error.what();
+    }
+
+    EXPECT_EQ(message, "sleep was still running after 0.1 s, and was killed");
+    // Killed and reaped: this process has no child left.
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
 }
 
 TEST(Harness, ChildGetsOnlyItsStandardDescriptors)
 {
-    // A descriptor that is not close-on-exec, as a runner may leave one.
+    // Descriptors that are not close-on-exec, as a runner may leave them: a
+    // pipe, and a copy of it as high as the limit on open descriptors allows
+    // (up to 1023), with the soft limit then lowered far below that.
     std::array<int, 2> leaked{};
     ASSERT_EQ(::pipe(leaked.data()), 0) << std::strerror(errno);
+    const Restore close_leaked([&leaked] {
+        ::close(leaked[0]);
+        ::close(leaked[1]);
+    });
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0) << std::strerror(errno);
+    constexpr rlim_t highest_copy = 1023;
+    const auto far = static_cast<int>(std::min(limit.rlim_cur - 1, highest_copy));
+    ASSERT_EQ(::dup2(leaked[0], far), far) << std::strerror(errno);
+    const Restore close_far([far] { ::close(far); });
+    constexpr rlim_t lowered_limit = 64;
+    const rlimit lowered{std::min(static_cast<rlim_t>(far), lowered_limit), limit.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0) << std::strerror(errno);
+    const Restore restore_limit([limit] { ::setrlimit(RLIMIT_NOFILE, &limit); });
     test::Spawn spawn;
     spawn.argv = {"ls", "-1", "/proc/self/fd"};
 
     const test::Outcome outcome = test::run(spawn);
-    ::close(leaked[0]);
-    ::close(leaked[1]);
 
     ASSERT_TRUE(exited_with(outcome.wait_status, 0)) << outcome.err;
     std::set<int> open;
@@ -476,6 +510,22 @@ std::string proc_field(const std::string& text, const std::string& label)
 
 TEST(Harness, ChildStartsWithDefaultSignalsAndNoCoreFile)
 {
+    // The C library's own signals (from its __SIGRTMIN to its SIGRTMIN)
+    // ignored here, as its posix_spawn leaves them in what it starts (ninja
+    // and make start ctest so) and as its sigaction cannot undo.
+    std::vector<std::pair<int, test::KernelSigaction>> saved;
+    const Restore restore_signals([&saved] {
+        for (const auto& [signal, action] : saved) {
+            test::kernel_sigaction(signal, &action, nullptr);
+        }
+    });
+    test::KernelSigaction ignore{};
+    ignore.handler = SIG_IGN;
+    for (int signal = __SIGRTMIN; signal < SIGRTMIN; ++signal) {
+        test::KernelSigaction old{};
+        ASSERT_EQ(test::kernel_sigaction(signal, &ignore, &old), 0) << signal << ": " << std::strerror(errno);
+        saved.emplace_back(signal, old);
+    }
     test::Spawn spawn;
     spawn.argv = {"cat", "/proc/self/status", "/proc/self/limits"};
     spawn.ignored_signals = {SIGPIPE};
@@ -506,9 +556,22 @@ void PrintTo(const RefusalCase& refusal_case, std::ostream* out)
 
 class HostileRunner : public testing::TestWithParam<RefusalCase> {};
 
+// What a nested run wrote, for a failure message, with GoogleTest's skip
+// marker disarmed: ctest counts a test whose output holds it as skipped,
+// whatever else the output says.
+std::string disarmed(std::string text)
+{
+    const std::string_view marker = "[  SKIPPED ]";
+    for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at)) {
+        text.replace(at, marker.size(), "[  skipped ]");
+    }
+    return text;
+}
+
 // The whole suite again, but this test, under a runner that ignores
 // SIGPIPE, SIGXFSZ and SIGCHLD, blocks every signal, allows core files and
-// refuses close_range with the case's error.
+// refuses close_range with the case's error, and with TMPDIR naming no
+// directory.
 TEST_P(HostileRunner, LeavesTheSuitePassing)
 {
 #ifdef SUBSTRING_DEMO_VALGRIND_LOG_FD
@@ -518,19 +581,36 @@ TEST_P(HostileRunner, LeavesTheSuitePassing)
     if (program_command().size() > 1) {
         GTEST_SKIP() << "qemu-user refuses the runner's seccomp filter, and could not exec the suite from it";
     }
+    const char* tmpdir = std::getenv("TMPDIR");  // NOLINT(concurrency-mt-unsafe): the tests run on one thread
+    const Restore restore_tmpdir([saved = tmpdir != nullptr ? std::optional<std::string>(tmpdir) : std::nullopt] {
+        // NOLINTNEXTLINE(concurrency-mt-unsafe): the tests run on one thread
+        static_cast<void>(saved ? ::setenv("TMPDIR", saved->c_str(), 1) : ::unsetenv("TMPDIR"));
+    });
+    ASSERT_EQ(::setenv("TMPDIR", "/dev/null", 1), 0);  // NOLINT(concurrency-mt-unsafe): the tests run on one thread
     test::Spawn spawn;
     spawn.argv = {SUBSTRING_DEMO_HOSTILE_RUNNER, std::to_string(GetParam().error),
                   std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=-*HostileRunner*"};
+    // Longer than a nested case's own limit, so that a nested case that
+    // hangs is reported by that case, and shorter than this test's timeout.
+    constexpr std::chrono::seconds nested_suite_limit(45);
+    spawn.time_limit = nested_suite_limit;
 
     const test::Outcome outcome = test::run(spawn);
 
-    EXPECT_TRUE(exited_with(outcome.wait_status, 0)) << outcome.out << outcome.err;
-    EXPECT_NE(outcome.out.find("[  PASSED  ]"), std::string::npos) << outcome.out;
+    // The runner's own status for a target whose seccomp architecture it
+    // does not know.
+    constexpr int runner_cannot_apply_here = 77;
+    if (exited_with(outcome.wait_status, runner_cannot_apply_here)) {
+        GTEST_SKIP() << outcome.err;
+    }
+    EXPECT_TRUE(exited_with(outcome.wait_status, 0)) << disarmed(outcome.out) << disarmed(outcome.err);
+    EXPECT_NE(outcome.out.find("[  PASSED  ]"), std::string::npos) << disarmed(outcome.out);
 }
 
 INSTANTIATE_TEST_SUITE_P(CloseRangeRefused, HostileRunner,
-                         testing::Values(RefusalCase{"ENOSYS", ENOSYS}, RefusalCase{"EINVAL", EINVAL},
-                                         RefusalCase{"EPERM", EPERM}),
+                         testing::Values(RefusalCase{.name = "ENOSYS", .error = ENOSYS},
+                                         RefusalCase{.name = "EINVAL", .error = EINVAL},
+                                         RefusalCase{.name = "EPERM", .error = EPERM}),
                          case_name<RefusalCase>);
 
 }  // namespace

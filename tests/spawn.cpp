@@ -6,21 +6,25 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +41,8 @@ constexpr int passed_on_fd = -1;
 
 // The exit status of a child that could not start its program, as a shell's.
 constexpr int cannot_start = 127;
+
+using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void fail(const std::string& what, int error = errno)
 {
@@ -83,7 +89,7 @@ private:
 // with -1). It is moved above 2 if it landed there: a runner may start the
 // tests with a standard descriptor closed, and the child's 0 to 2 are set up
 // from these.
-Fd own(int fd, const char* call)
+Fd own(int fd, const std::string& call)
 {
     if (fd < 0) {
         fail(call);
@@ -115,23 +121,40 @@ Pipe make_pipe()
     return {own(read.release(), "pipe2"), own(write.release(), "pipe2")};
 }
 
-// A regular file with no name, so nothing is left behind however the run ends.
+// The directory for temporary files: TMPDIR where it names a directory that
+// this process can write and search, else /tmp, where the C library falls
+// back too.
+std::string temporary_directory()
+{
+    const char* tmpdir = std::getenv("TMPDIR");  // NOLINT(concurrency-mt-unsafe): the tests run on one thread
+    struct stat status {};
+    if (tmpdir != nullptr && ::stat(tmpdir, &status) == 0 && S_ISDIR(status.st_mode) &&
+        ::access(tmpdir, W_OK | X_OK) == 0) {
+        return tmpdir;
+    }
+    return "/tmp";
+}
+
+// A regular file with no name, so nothing is left behind however the run
+// ends. mkostemp creates it with O_EXCL, so no file that someone else put
+// there is ever used.
 Fd make_file()
 {
-    std::string path = (std::filesystem::temp_directory_path() / "substring-demo-test-XXXXXX").string();
-    Fd file = own(::mkostemp(path.data(), O_CLOEXEC), "mkostemp");
+    const std::string directory = temporary_directory();
+    std::string path = directory + "/substring-demo-test-XXXXXX";
+    Fd file = own(::mkostemp(path.data(), O_CLOEXEC), "mkostemp in " + directory);
     if (::unlink(path.c_str()) != 0) {
         fail("unlink " + path);
     }
     return file;
 }
 
-void write_all(int fd, std::string_view data)
+void write_all(int fd, std::string_view data, const std::string& what)
 {
     while (!data.empty()) {
         const ssize_t n = ::write(fd, data.data(), data.size());
         if (n < 0 && errno != EINTR) {
-            fail("write");
+            fail("write " + what);
         }
         if (n > 0) {
             data.remove_prefix(static_cast<std::size_t>(n));
@@ -176,9 +199,30 @@ std::string read_back(const Fd& file)
     }
 }
 
+// Waits until one of fds is ready or the deadline has passed; false for
+// the deadline.
+bool poll_until(std::vector<pollfd>& fds, Clock::time_point deadline)
+{
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            return false;
+        }
+        const auto timeout = std::min<decltype(left)>(left, std::numeric_limits<int>::max());
+        const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(timeout));
+        if (ready > 0) {
+            return true;
+        }
+        if (ready < 0 && errno != EINTR) {
+            fail("poll");
+        }
+    }
+}
+
 // Reads every pipe to its end together, so that a child filling one pipe
-// never waits on a parent that is reading the other.
-void drain(std::vector<std::pair<Fd*, std::string*>> pipes)
+// never waits on a parent that is reading the other. False if a pipe is
+// still open at the deadline.
+bool drain(std::vector<std::pair<Fd*, std::string*>> pipes, Clock::time_point deadline)
 {
     while (!pipes.empty()) {
         std::vector<pollfd> fds;
@@ -186,11 +230,8 @@ void drain(std::vector<std::pair<Fd*, std::string*>> pipes)
         for (const auto& pipe : pipes) {
             fds.push_back({pipe.first->get(), POLLIN, 0});
         }
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail("poll");
+        if (!poll_until(fds, deadline)) {
+            return false;
         }
         for (std::size_t i = fds.size(); i-- > 0;) {
             if (fds[i].revents != 0 && !read_some(fds[i].fd, *pipes[i].second)) {
@@ -199,6 +240,7 @@ void drain(std::vector<std::pair<Fd*, std::string*>> pipes)
             }
         }
     }
+    return true;
 }
 
 // How one of the child's standard output descriptors is set up, and what
@@ -243,7 +285,8 @@ struct ChildPlan {
     std::array<int, 3> standard{-1, -1, -1};  // what becomes descriptor 0, 1 and 2; -1 leaves it closed
     std::string program;                      // the path that is executed
     std::vector<char*> argv;                  // ends in a null pointer
-    int open_limit = 0;                       // one above the highest descriptor the child may have open
+    std::vector<int> open_fds;                // the descriptors open above 2 just before the fork
+    int fd_limit = 0;                         // where they could not be listed: one above the highest there may be
 };
 
 // What a child that could not be set up or started tells its parent.
@@ -282,15 +325,25 @@ void set_up_descriptors(const ChildPlan& plan, int status_fd)
     // What this process opened is close-on-exec already; what it inherited
     // from the runner may not be. Everything above 2 is marked so here, by
     // close_range where the kernel has it and a sandbox allows it, else one
-    // descriptor at a time up to the limit on open descriptors.
+    // descriptor at a time: those the parent listed (the listing's own is
+    // gone by now), or every one below the hard limit where it could not list
+    // them.
     if (::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
         if (errno != ENOSYS && errno != EINVAL && errno != EPERM) {
             give_up(status_fd, "close_range");
         }
-        for (int fd = STDERR_FILENO + 1; fd < plan.open_limit; ++fd) {
+        // A descriptor that is not open, or not the program's to touch (as
+        // valgrind's are not), is passed over.
+        const auto close_on_exec = [status_fd](int fd) {
             if (control(fd, F_SETFD, FD_CLOEXEC) != 0 && errno != EBADF) {
                 give_up(status_fd, "fcntl F_SETFD FD_CLOEXEC");
             }
+        };
+        for (const int fd : plan.open_fds) {
+            close_on_exec(fd);
+        }
+        for (int fd = STDERR_FILENO + 1; fd < plan.fd_limit; ++fd) {
+            close_on_exec(fd);
         }
     }
     if (passed_on_fd >= 0 && control(passed_on_fd, F_SETFD, 0) != 0 && errno != EBADF) {
@@ -303,16 +356,17 @@ void set_up_signals(const Spawn& spawn, int status_fd)
     // Every signal the runner ignored, and SIGPIPE, which this process
     // ignores itself, is back at its default action (exec does that for the
     // ones with handlers); the child ignores and blocks only what the case
-    // asks it to.
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;  // NOLINT(cppcoreguidelines-pro-type-union-access): POSIX's sigaction
+    // asks it to. The reset is the raw system call's, which reaches the C
+    // library's own signals too (its posix_spawn leaves them ignored in what
+    // it starts). Only SIGKILL and SIGSTOP, whose action cannot change,
+    // refuse.
+    const KernelSigaction default_action{};
     for (int signal = 1; signal < NSIG; ++signal) {
-        // SIGKILL, SIGSTOP and the C library's own signals refuse, and keep
-        // their default action anyway.
-        if (::sigaction(signal, &action, nullptr) != 0 && errno != EINVAL) {
-            give_up(status_fd, "sigaction SIG_DFL");
+        if (kernel_sigaction(signal, &default_action, nullptr) != 0 && errno != EINVAL) {
+            give_up(status_fd, "rt_sigaction SIG_DFL");
         }
     }
+    struct sigaction action {};
     action.sa_handler = SIG_IGN;  // NOLINT(cppcoreguidelines-pro-type-union-access): POSIX's sigaction
     for (const int signal : spawn.ignored_signals) {
         if (::sigaction(signal, &action, nullptr) != 0) {
@@ -377,53 +431,37 @@ public:
         }
     }
 
-    // The pid is forgotten once waitpid has answered for it, whatever the
-    // answer: a reaped pid may belong to another process by now.
-    int wait()
+    // Waits until the child has ended or the deadline has passed; its wait
+    // status, or none for the deadline. The pid is forgotten once waitpid has
+    // answered for it, whatever the answer: a reaped pid may belong to
+    // another process by now.
+    std::optional<int> wait_until(Clock::time_point deadline)
     {
-        int status = 0;
-        pid_t reaped = 0;
-        do {
-            reaped = ::waitpid(pid_, &status, 0);
-        } while (reaped < 0 && errno == EINTR);
-        pid_ = -1;
-        if (reaped < 0) {
-            fail("waitpid");
+        constexpr auto longest_pause = std::chrono::milliseconds(10);
+        Clock::duration pause = std::chrono::milliseconds(1);
+        for (;;) {
+            int status = 0;
+            const pid_t reaped = ::waitpid(pid_, &status, WNOHANG);
+            if (reaped == pid_) {
+                pid_ = -1;
+                return status;
+            }
+            if (reaped < 0 && errno != EINTR) {
+                pid_ = -1;
+                fail("waitpid");
+            }
+            const Clock::duration left = deadline - Clock::now();
+            if (left <= Clock::duration::zero()) {
+                return std::nullopt;
+            }
+            std::this_thread::sleep_for(std::min(pause, left));
+            pause = std::min<Clock::duration>(pause * 2, longest_pause);
         }
-        return status;
     }
 
 private:
     pid_t pid_;
 };
-
-// The file that a program name stands for: the name itself where it holds a
-// slash, else the first executable file of that name in a directory of
-// PATH. The child execs exactly that file, so one that cannot run fails
-// with the system's reason rather than being handed to a shell.
-std::string find_program(const std::string& name)
-{
-    if (name.find('/') != std::string::npos) {
-        return name;
-    }
-    const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe): the tests run on one thread
-    std::string_view directories = path != nullptr ? path : "/usr/bin:/bin";
-    for (;;) {
-        const std::size_t end = std::min(directories.find(':'), directories.size());
-        const std::string_view directory = directories.substr(0, end);
-        std::string candidate = std::string(directory.empty() ? "." : directory) + "/" + name;
-        struct stat status {};
-        if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-            ::access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
-        }
-        if (end == directories.size()) {
-            break;
-        }
-        directories.remove_prefix(end + 1);
-    }
-    throw std::system_error(ENOENT, std::generic_category(), "cannot start " + name + ": not found on PATH");
-}
 
 // SIGCHLD at its default action for as long as it is in scope, and then as
 // it was. A runner that ignores SIGCHLD would have the kernel reap every
@@ -448,15 +486,65 @@ private:
     struct sigaction saved_ {};
 };
 
-// The soft limit on open descriptors, as an int.
-int open_limit()
+// The descriptors above 2 that this process has open, from /proc; none
+// if /proc cannot be read, and then plan.fd_limit is the hard limit on open
+// descriptors, which none can be above.
+void list_open_fds(ChildPlan& plan)
 {
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry("/proc/self/fd", error), end; !error && entry != end;
+         entry.increment(error)) {
+        // Each name there is a descriptor's number.
+        const int fd = std::stoi(entry->path().filename().string());
+        if (fd > STDERR_FILENO) {
+            plan.open_fds.push_back(fd);
+        }
+    }
+    if (!error) {
+        return;
+    }
+    plan.open_fds.clear();
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
         fail("getrlimit RLIMIT_NOFILE");
     }
-    return limit.rlim_cur < static_cast<rlim_t>(std::numeric_limits<int>::max()) ? static_cast<int>(limit.rlim_cur)
-                                                                                 : std::numeric_limits<int>::max();
+    plan.fd_limit = limit.rlim_max < static_cast<rlim_t>(std::numeric_limits<int>::max())
+                        ? static_cast<int>(limit.rlim_max)
+                        : std::numeric_limits<int>::max();
+}
+
+// What a run that overstays its time limit fails with; the child is killed
+// and reaped as the exception leaves run.
+std::runtime_error still_running(const Spawn& spawn)
+{
+    std::ostringstream message;
+    message << spawn.argv.at(0) << " was still running after "
+            << std::chrono::duration<double>(spawn.time_limit).count() << " s, and was killed";
+    return std::runtime_error(message.str());
+}
+
+// Returns once the child has execed its program, and throws if it could
+// not: end of file on the status pipe means the exec went through.
+void await_exec(const Spawn& spawn, Child& child, const Fd& status, Clock::time_point deadline)
+{
+    std::vector<pollfd> status_ready{{status.get(), POLLIN, 0}};
+    if (!poll_until(status_ready, deadline)) {
+        throw still_running(spawn);
+    }
+    ChildFailure failure{};
+    ssize_t got = 0;
+    do {
+        got = ::read(status.get(), &failure, sizeof failure);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        fail("read");
+    }
+    if (got > 0) {
+        if (!child.wait_until(deadline)) {
+            throw still_running(spawn);
+        }
+        fail("cannot start " + spawn.argv.at(0) + ": " + failure.step, failure.error);
+    }
 }
 
 }  // namespace
@@ -470,7 +558,6 @@ Outcome run(const Spawn& spawn)
     const DefaultSigchld default_sigchld;
 
     ChildPlan plan;
-    plan.open_limit = open_limit();
 
     Fd input_end;
     if (!spawn.input_closed) {
@@ -486,7 +573,7 @@ Outcome run(const Spawn& spawn)
             throw std::length_error("test input of " + std::to_string(spawn.input.size()) +
                                     " bytes is more than a pipe holds (" + std::to_string(capacity) + " bytes)");
         }
-        write_all(pipe.write.get(), spawn.input);
+        write_all(pipe.write.get(), spawn.input, "standard input's pipe");
         pipe.write.reset();
         input_end = std::move(pipe.read);
         plan.standard[STDIN_FILENO] = input_end.get();
@@ -503,9 +590,15 @@ Outcome run(const Spawn& spawn)
         plan.argv.push_back(arg.data());
     }
     plan.argv.push_back(nullptr);
-    plan.program = find_program(spawn.argv.at(0));
+    const std::optional<std::string> program = find_program(spawn.argv.at(0));
+    if (!program) {
+        throw std::system_error(ENOENT, std::generic_category(),
+                                "cannot start " + spawn.argv.at(0) + ": not found on PATH");
+    }
+    plan.program = *program;
 
     Pipe status = make_pipe();
+    list_open_fds(plan);
     const pid_t pid = ::fork();
     if (pid < 0) {
         fail("fork");
@@ -514,23 +607,12 @@ Outcome run(const Spawn& spawn)
         start_child(plan, spawn, status.write.get());
     }
     Child child(pid);
+    const Clock::time_point deadline = Clock::now() + spawn.time_limit;
     status.write.reset();
     out.child_end.reset();
     err.child_end.reset();
 
-    // End of file on the status pipe means the exec went through.
-    ChildFailure failure{};
-    ssize_t got = 0;
-    do {
-        got = ::read(status.read.get(), &failure, sizeof failure);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) {
-        fail("read");
-    }
-    if (got > 0) {
-        child.wait();
-        fail("cannot start " + spawn.argv.at(0) + ": " + failure.step, failure.error);
-    }
+    await_exec(spawn, child, status.read, deadline);
 
     Outcome outcome;
     std::vector<std::pair<Fd*, std::string*>> pipes;
@@ -540,8 +622,11 @@ Outcome run(const Spawn& spawn)
     if (err.pipe_end.is_open()) {
         pipes.emplace_back(&err.pipe_end, &outcome.err);
     }
-    drain(pipes);
-    outcome.wait_status = child.wait();
+    const std::optional<int> wait_status = drain(pipes, deadline) ? child.wait_until(deadline) : std::nullopt;
+    if (!wait_status) {
+        throw still_running(spawn);
+    }
+    outcome.wait_status = *wait_status;
 
     if (out.file.is_open()) {
         outcome.out = read_back(out.file);
@@ -554,6 +639,75 @@ Outcome run(const Spawn& spawn)
         }
     }
     return outcome;
+}
+
+// The child execs exactly the file found, so one that cannot run fails with
+// the system's reason rather than being handed to a shell.
+std::optional<std::string> find_program(const std::string& name)
+{
+    if (name.find('/') != std::string::npos) {
+        return name;
+    }
+    const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe): the tests run on one thread
+    std::string_view directories = path != nullptr ? path : "/usr/bin:/bin";
+    for (;;) {
+        const std::size_t end = std::min(directories.find(':'), directories.size());
+        const std::string_view directory = directories.substr(0, end);
+        std::string candidate = std::string(directory.empty() ? "." : directory) + "/" + name;
+        struct stat status {};
+        if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        if (end == directories.size()) {
+            break;
+        }
+        directories.remove_prefix(end + 1);
+    }
+    return std::nullopt;
+}
+
+int kernel_sigaction(int signal, const KernelSigaction* action, KernelSigaction* old) noexcept
+{
+    // The size of the kernel's signal set: one bit for each signal, which
+    // are numbered from 1.
+    constexpr std::size_t sigset_size = (NSIG - 1) / 8;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the C library's syscall
+    return static_cast<int>(::syscall(SYS_rt_sigaction, signal, action, old, sigset_size));
+}
+
+ScratchDirectory::ScratchDirectory(const std::string& parent) : path_(parent + "/substring-demo-test-XXXXXX")
+{
+    if (::mkdtemp(path_.data()) == nullptr) {
+        fail("mkdtemp in " + parent);
+    }
+}
+
+ScratchDirectory::~ScratchDirectory()
+{
+    for (const std::string& file : files_) {
+        ::unlink(file.c_str());
+    }
+    ::rmdir(path_.c_str());
+}
+
+std::string ScratchDirectory::add_file(const std::string& name, std::string_view text, mode_t mode)
+{
+    std::string path = path_ + "/" + name;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX's open
+    Fd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    if (!file.is_open()) {
+        fail("open " + path);
+    }
+    files_.push_back(path);
+    write_all(file.get(), text, path);
+    if (::fchmod(file.get(), mode) != 0) {
+        fail("fchmod " + path);
+    }
+    if (::close(file.release()) != 0) {
+        fail("close " + path);
+    }
+    return path;
 }
 
 std::string describe(int wait_status)

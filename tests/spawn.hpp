@@ -2,14 +2,19 @@
 // SPDX-License-Identifier: MIT
 //
 // Runs a program as a child process with its standard descriptors set up as
-// a test case needs, and collects what it wrote and how it ended.
+// a test case needs, and collects what it wrote and how it ended; and makes
+// the files a case needs where no one else can reach them.
 #pragma once
 
+#include <array>
+#include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
 namespace test {
 
@@ -22,6 +27,11 @@ enum class Sink {
     broken_pipe,  // a pipe whose read end is already closed
 };
 
+// How long a child may take by default, from its start until it has ended
+// and closed its outputs: well inside a test's own timeout, so that a hung
+// child is reported by the case that started it.
+constexpr std::chrono::seconds default_time_limit{30};
+
 struct Spawn {
     std::vector<std::string> argv;  // argv[0] is the program: a path, or a name looked up on PATH
     std::string input;              // data waiting on standard input (a pipe); at most what a pipe holds
@@ -31,6 +41,7 @@ struct Spawn {
     std::vector<int> ignored_signals;       // ignored in the child; every other signal has its default action
     std::vector<int> blocked_signals;       // blocked in the child; every other signal is not
     std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE in bytes, for the child alone
+    std::chrono::milliseconds time_limit = default_time_limit;  // after it, the child is killed
 };
 
 struct Outcome {
@@ -42,16 +53,67 @@ struct Outcome {
 
 // Starts the child, waits for it and returns what it did. The child gets its
 // three standard descriptors and nothing else that this process has open,
-// every signal at its default action but those the case ignores, none
-// blocked but those it blocks, and no core file, whatever this process
-// inherited.
+// every signal at its default action but those the case ignores (the C
+// library's own included), none blocked but those it blocks, and no core
+// file, whatever this process inherited.
 // Throws std::system_error when the child cannot be set up or started (no
-// such program, or one that the system cannot run, say), and
-// std::length_error for more input than a pipe holds. The child is reaped
-// on every path, an exception's included.
+// such program, or one that the system cannot run, say), std::length_error
+// for more input than a pipe holds, and std::runtime_error when the child
+// is still running at its time limit. The child is killed if need be and
+// reaped on every path, an exception's included.
 Outcome run(const Spawn& spawn);
+
+// The file that a program name stands for: the name itself where it holds a
+// slash, else the first executable file of that name in a directory of
+// PATH; none if there is no such file.
+std::optional<std::string> find_program(const std::string& name);
 
 // Readable account of a wait status, for failure messages.
 std::string describe(int wait_status);
+
+// A signal's action as the kernel takes it, which is not the C library's
+// struct sigaction: the handler comes first on every architecture but MIPS,
+// where the flags lead. A zeroed one is SIG_DFL with no flags and an empty
+// mask.
+struct KernelSigaction {
+#ifdef __mips__
+    unsigned int flags;
+#endif
+    void (*handler)(int);
+    // The flags, restorer and mask as the architecture has them, zero; room
+    // for more than any needs.
+    static constexpr std::size_t rest_size = 6;
+    std::array<unsigned long, rest_size> rest;
+};
+
+// Sets a signal's action, and reads what it was into old unless that is
+// null, with the raw rt_sigaction system call, which reaches the signals
+// that the C library keeps for its own threads and that its sigaction
+// refuses. Returns 0, or -1 with errno set, as the call does.
+int kernel_sigaction(int signal, const KernelSigaction* action, KernelSigaction* old) noexcept;
+
+// A directory of the suite's own, made by mkdtemp (mode 0700) inside
+// parent, and removed with the files made in it when it goes out of scope.
+// Every step is checked, and throws std::system_error naming it.
+class ScratchDirectory {
+public:
+    explicit ScratchDirectory(const std::string& parent);
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory(ScratchDirectory&&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(ScratchDirectory&&) = delete;
+    ~ScratchDirectory();
+
+    [[nodiscard]] const std::string& path() const { return path_; }
+
+    // Creates the new file name in the directory (never one that is there
+    // already, nor through a symbolic link), writes text into it and gives
+    // it mode through its descriptor; returns its path.
+    std::string add_file(const std::string& name, std::string_view text, mode_t mode);
+
+private:
+    std::string path_;
+    std::vector<std::string> files_;
+};
 
 }  // namespace test

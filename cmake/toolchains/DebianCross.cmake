@@ -1,17 +1,57 @@
 # SPDX-FileCopyrightText: 2026 The substring-demo developers
 # SPDX-License-Identifier: MIT
 #
-# A build for another of Debian's architectures with Debian's own cross
-# compiler, for the GNU triplet substring_demo_triplet, whose libraries and
-# headers live under /usr/TRIPLET. Where substring_demo_qemu names a
-# qemu-user emulator, the build runs the target's programs (its checks and
-# its tests) through it, with the target's libraries as its root; where it
-# does not, they run here directly, as i686 programs do on an x86_64 kernel.
-# Each architecture's file sets those two and CMAKE_SYSTEM_PROCESSOR, then
-# includes this one.
+# A build for one of the ports of cmake/ports.txt, the row of the Debian
+# architecture SUBSTRING_DEMO_ARCH (which each port's preset sets), with
+# Debian's own cross compiler for the row's triplet, whose libraries and
+# headers live under /usr/TRIPLET.
+#
+# Where the row names an emulator, the build runs the target's programs (its
+# checks and its tests) through it, with the target's libraries as its root.
+# Where it does not, they run here directly, and the test programs are linked
+# against the cross toolchain's own loader and libraries, which its libc.so
+# names, so that this machine needs nothing of the target's beyond the cross
+# compiler; the program itself keeps the target's loader.
+#
+# Either way the target's programs load the cross toolchain's libraries
+# before any others: the loader would otherwise take the C library of the
+# machine's multiarch packages for the target (libc6:ARCH) where they are
+# installed, another version than the cross loader's, and under qemu-user a
+# dynamic arm64 program's forked child then hangs.
+#
+# Its messages start with a space, which keeps CMake from wrapping them:
+# each is one line.
+cmake_path(SET substring_demo_ports NORMALIZE "${CMAKE_CURRENT_LIST_DIR}/../ports.txt")
+# The configure checks read this file again, in projects of their own.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES SUBSTRING_DEMO_ARCH)
+
+file(STRINGS "${substring_demo_ports}" substring_demo_rows REGEX "^[^#]")
+set(substring_demo_known "")
+foreach(substring_demo_row IN LISTS substring_demo_rows)
+  if(substring_demo_row MATCHES "^([^ ]+) +([^ ]+) +([^ ]+) +([^ ]+)")
+    list(APPEND substring_demo_known ${CMAKE_MATCH_1})
+    if(CMAKE_MATCH_1 STREQUAL "${SUBSTRING_DEMO_ARCH}")
+      set(substring_demo_triplet ${CMAKE_MATCH_2})
+      set(CMAKE_SYSTEM_PROCESSOR ${CMAKE_MATCH_3})
+      set(substring_demo_emulator ${CMAKE_MATCH_4})
+    endif()
+  endif()
+endforeach()
+if(NOT DEFINED substring_demo_triplet)
+  list(JOIN substring_demo_known " " substring_demo_known)
+  message(FATAL_ERROR " substring-demo: SUBSTRING_DEMO_ARCH is \"${SUBSTRING_DEMO_ARCH}\", not one of the architectures "
+                      "of ${substring_demo_ports}: ${substring_demo_known}")
+endif()
+
 set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_C_COMPILER ${substring_demo_triplet}-gcc)
-set(CMAKE_CXX_COMPILER ${substring_demo_triplet}-g++)
+find_program(SUBSTRING_DEMO_CROSS_CXX ${substring_demo_triplet}-g++)
+find_program(SUBSTRING_DEMO_CROSS_CC ${substring_demo_triplet}-gcc)
+if(NOT SUBSTRING_DEMO_CROSS_CXX OR NOT SUBSTRING_DEMO_CROSS_CC)
+  message(FATAL_ERROR " substring-demo: ${SUBSTRING_DEMO_ARCH} is built with ${substring_demo_triplet}-g++, "
+                      "which is not installed (Debian package g++-${substring_demo_triplet})")
+endif()
+set(CMAKE_C_COMPILER ${SUBSTRING_DEMO_CROSS_CC})
+set(CMAKE_CXX_COMPILER ${SUBSTRING_DEMO_CROSS_CXX})
 
 set(CMAKE_FIND_ROOT_PATH /usr/${substring_demo_triplet})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
@@ -19,11 +59,25 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-if(substring_demo_qemu)
-  find_program(SUBSTRING_DEMO_QEMU ${substring_demo_qemu})
+if(NOT substring_demo_emulator STREQUAL "-")
+  find_program(SUBSTRING_DEMO_QEMU ${substring_demo_emulator})
   if(NOT SUBSTRING_DEMO_QEMU)
-    message(FATAL_ERROR "substring-demo: this build runs its programs under ${substring_demo_qemu} "
+    message(FATAL_ERROR " substring-demo: ${SUBSTRING_DEMO_ARCH}'s programs run under ${substring_demo_emulator} "
                         "(Debian package qemu-user)")
   endif()
-  set(CMAKE_CROSSCOMPILING_EMULATOR "${SUBSTRING_DEMO_QEMU};-L;/usr/${substring_demo_triplet}")
+  # Cached, so that whatever runs the build's programs later (the cross
+  # gate) runs them as the build did.
+  set(CMAKE_CROSSCOMPILING_EMULATOR
+      "${SUBSTRING_DEMO_QEMU};-L;/usr/${substring_demo_triplet};-E;LD_LIBRARY_PATH=/usr/${substring_demo_triplet}/lib"
+      CACHE STRING "How this machine runs the target's programs" FORCE)
+else()
+  # The C library's linker script names its shared library and its loader,
+  # each where the cross toolchain installed it.
+  file(STRINGS /usr/${substring_demo_triplet}/lib/libc.so substring_demo_libc REGEX "AS_NEEDED")
+  if(NOT substring_demo_libc MATCHES "GROUP \\( ([^ ]+)/[^ /]+ .*AS_NEEDED \\( ([^ ]+) \\)")
+    message(FATAL_ERROR " substring-demo: no loader named in /usr/${substring_demo_triplet}/lib/libc.so")
+  endif()
+  # An RPATH, unlike a RUNPATH, also serves the libraries' own dependencies.
+  set(SUBSTRING_DEMO_TEST_LINK_OPTIONS "LINKER:--dynamic-linker=${CMAKE_MATCH_2}" "LINKER:--disable-new-dtags"
+                                       "LINKER:-rpath,${CMAKE_MATCH_1}")
 endif()
