@@ -7,7 +7,6 @@
 # non-executable stack. Each flag is checked first, so that a compiler or
 # linker without it still builds.
 include(CheckCXXCompilerFlag)
-include(CheckCXXSourceCompiles)
 include(CheckLinkerFlag)
 include(CheckPIESupported)
 
@@ -32,49 +31,91 @@ foreach(flag -fstack-protector-strong -fstack-clash-protection -fcf-protection)
   endif()
 endforeach()
 
-# Fortified libc calls, in optimised builds only (they need optimisation):
-# level 3 where the compiler and C library support it, else 2. A level that
-# the compiler or the flags already set (a distribution's, a packager's) is
-# theirs, and is left as it is.
-set(substring_demo_fortify_probe
-    [[
-      #include <cstdio>
-      #if !defined(__USE_FORTIFY_LEVEL) || __USE_FORTIFY_LEVEL < LEVEL
-      #error fortification is not at the level asked for
-      #endif
-      int main() { return 0; }
-    ]])
+# Fortified libc calls where the build optimises: level 3 where the compiler
+# and C library support it, else 2. Whether a build type optimises, and
+# whether the compiler or the flags (a distribution's, a packager's) set a
+# level already, is read from what reaches the compiler in that build type:
+# CMAKE_CXX_FLAGS and the type's own flags, None's included. A level set
+# elsewhere is left as it is, and none is added without optimisation, where
+# it does nothing. SUBSTRING_DEMO_FORTIFY_LEVEL is the level that reaches
+# the compiler, whoever set it (0 for none), for the test that checks it; in
+# a multi-config build, an expression of the configuration.
+
+# substring_demo_fortify_probe(RESULT CONFIG CONDITION DEFINITION...): RESULT
+# is true if CONDITION holds after a C library header, compiled with the
+# flags of build type CONFIG and the definitions. Nothing is cached, so that
+# flags changed since the last configure are read again.
+function(substring_demo_fortify_probe result config condition)
+  # No build type adds no flags of its own, as None does.
+  if(config STREQUAL "")
+    set(config None)
+  endif()
+  set(CMAKE_TRY_COMPILE_CONFIGURATION ${config})
+  try_compile(
+    compiled SOURCE_FROM_CONTENT fortify.cpp
+    "#include <cstdio>\n#if !(${condition})\n#error no\n#endif\nint main() { return 0; }\n"
+    NO_CACHE
+    COMPILE_DEFINITIONS ${ARGN})
+  set(${result} ${compiled} PARENT_SCOPE)
+endfunction()
+
 set(SUBSTRING_DEMO_FORTIFY_LEVEL 0)
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-  set(CMAKE_REQUIRED_QUIET ON)
-  set(CMAKE_REQUIRED_FLAGS -O2)
-  check_cxx_source_compiles(
-    [[
-      #ifndef _FORTIFY_SOURCE
-      #error not set
-      #endif
-      int main() { return 0; }
-    ]]
-    SUBSTRING_DEMO_FORTIFY_PRESET)
-  if(NOT SUBSTRING_DEMO_FORTIFY_PRESET)
-    foreach(level 3 2)
-      set(CMAKE_REQUIRED_DEFINITIONS -D_FORTIFY_SOURCE=${level} -DLEVEL=${level})
-      check_cxx_source_compiles("${substring_demo_fortify_probe}" SUBSTRING_DEMO_HAVE_FORTIFY_${level})
-      if(SUBSTRING_DEMO_HAVE_FORTIFY_${level})
-        set(SUBSTRING_DEMO_FORTIFY_LEVEL ${level})
+  get_property(substring_demo_multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+  if(substring_demo_multi_config)
+    set(substring_demo_configs ${CMAKE_CONFIGURATION_TYPES})
+    set(SUBSTRING_DEMO_FORTIFY_LEVEL "")
+  else()
+    set(substring_demo_configs "${CMAKE_BUILD_TYPE}")
+  endif()
+  foreach(config IN LISTS substring_demo_configs)
+    substring_demo_fortify_probe(optimised "${config}" "defined(__OPTIMIZE__)")
+    substring_demo_fortify_probe(preset "${config}" "defined(_FORTIFY_SOURCE)")
+    set(definition "")
+    if(optimised AND NOT preset)
+      foreach(level 3 2)
+        substring_demo_fortify_probe(supported "${config}" "defined(__USE_FORTIFY_LEVEL) && __USE_FORTIFY_LEVEL >= ${level}"
+                                     -D_FORTIFY_SOURCE=${level})
+        if(supported)
+          set(definition _FORTIFY_SOURCE=${level})
+          break()
+        endif()
+      endforeach()
+    endif()
+    set(reached 0)
+    list(TRANSFORM definition PREPEND -D OUTPUT_VARIABLE probe_definition)
+    foreach(level 3 2 1)
+      substring_demo_fortify_probe(at_level "${config}" "defined(__USE_FORTIFY_LEVEL) && __USE_FORTIFY_LEVEL == ${level}"
+                                   ${probe_definition})
+      if(at_level)
+        set(reached ${level})
         break()
       endif()
     endforeach()
-  endif()
-  unset(CMAKE_REQUIRED_QUIET)
-  unset(CMAKE_REQUIRED_FLAGS)
-  unset(CMAKE_REQUIRED_DEFINITIONS)
-  if(SUBSTRING_DEMO_FORTIFY_PRESET)
-    message(STATUS "substring-demo: _FORTIFY_SOURCE is set by the compiler or the flags; it is left as it is")
-  elseif(SUBSTRING_DEMO_FORTIFY_LEVEL GREATER 0)
-    target_compile_definitions(substring_demo_hardening
-                               INTERFACE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=${SUBSTRING_DEMO_FORTIFY_LEVEL}>)
-  endif()
+
+    if(config STREQUAL "")
+      set(config_text "the build")
+    else()
+      set(config_text "the ${config} build")
+    endif()
+    if(preset)
+      message(STATUS "substring-demo: _FORTIFY_SOURCE in ${config_text} is the compiler's or the flags', "
+                     "left as it is (level ${reached})")
+    elseif(NOT optimised)
+      message(STATUS "substring-demo: ${config_text} does not optimise, so its libc calls are not fortified")
+    endif()
+    if(substring_demo_multi_config)
+      if(definition)
+        target_compile_definitions(substring_demo_hardening INTERFACE $<$<CONFIG:${config}>:${definition}>)
+      endif()
+      string(APPEND SUBSTRING_DEMO_FORTIFY_LEVEL "$<$<CONFIG:${config}>:${reached}>")
+    else()
+      if(definition)
+        target_compile_definitions(substring_demo_hardening INTERFACE ${definition})
+      endif()
+      set(SUBSTRING_DEMO_FORTIFY_LEVEL ${reached})
+    endif()
+  endforeach()
 endif()
 
 # What the linker took is recorded for the test that reads the program's

@@ -109,17 +109,20 @@ TEST(Binary, IsLinkedAsTheBuildChose)
 
 // Fortification leaves no mark in the headers of a program that calls no
 // fortified function, so the level is checked where it takes effect: in the
-// compiler, which compiles this suite with the program's hardening.
-TEST(Build, FortifiesAtTheLevelItChose)
+// compiler, which compiles this suite with the program's hardening and the
+// same flags. The level is the one configure found reaching the compiler,
+// whether the build chose it or the flags set it, in every build type.
+TEST(Build, FortifiesAtTheLevelItRecorded)
 {
 #if !defined(__OPTIMIZE__)
-    GTEST_SKIP() << "this build does not optimise (a Debug build, as the sanitize and memcheck presets make), and "
-                    "fortification works only in an optimised one, so none was chosen";
-#elif SUBSTRING_DEMO_FORTIFY_LEVEL == 0
-    GTEST_SKIP() << "the build chose no level: the compiler or the flags set _FORTIFY_SOURCE themselves, or the "
-                    "toolchain cannot fortify";
+    GTEST_SKIP() << "this build does not optimise (-O0: a Debug build, as the sanitize and memcheck presets make, or "
+                    "flags such as DEB_BUILD_OPTIONS=noopt give), and fortification does nothing without "
+                    "optimisation, so none was added";
+#elif !defined(__USE_FORTIFY_LEVEL)
+    GTEST_SKIP() << "the C library has no fortified calls";
 #else
     EXPECT_EQ(__USE_FORTIFY_LEVEL, SUBSTRING_DEMO_FORTIFY_LEVEL);
+    EXPECT_GT(__USE_FORTIFY_LEVEL, 0) << "an optimised build is fortified";
 #endif
 }
 

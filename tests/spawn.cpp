@@ -362,7 +362,8 @@ void set_up_signals(const Spawn& spawn, int status_fd)
     // refuse.
     const KernelSigaction default_action{};
     for (int signal = 1; signal < NSIG; ++signal) {
-        if (kernel_sigaction(signal, &default_action, nullptr) != 0 && errno != EINVAL) {
+        if (kernel_sigaction(signal, &default_action, nullptr) != 0 &&
+            (errno != EINVAL || (signal != SIGKILL && signal != SIGSTOP))) {
             give_up(status_fd, "rt_sigaction SIG_DFL");
         }
     }
@@ -669,9 +670,11 @@ std::optional<std::string> find_program(const std::string& name)
 
 int kernel_sigaction(int signal, const KernelSigaction* action, KernelSigaction* old) noexcept
 {
-    // The size of the kernel's signal set: one bit for each signal, which
-    // are numbered from 1.
-    constexpr std::size_t sigset_size = (NSIG - 1) / 8;
+    // The size of the kernel's signal set, one bit for each of its signals:
+    // 64 of them, or 128 on MIPS. The C library's NSIG is one above the
+    // highest signal it numbers, 65, or 128 on MIPS, where it leaves out the
+    // kernel's last, so NSIG / 8 is the set's size in bytes on both.
+    constexpr std::size_t sigset_size = NSIG / 8;
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the C library's syscall
     return static_cast<int>(::syscall(SYS_rt_sigaction, signal, action, old, sigset_size));
 }
