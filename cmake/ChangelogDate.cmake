@@ -51,12 +51,3 @@ function(substring_demo_entry_epoch text out)
   endif()
   set(${out} ${epoch} PARENT_SCOPE)
 endfunction()
-
-# Run as a script, it prints the date of the changelog file CHANGELOG, so
-# that it can be checked against dpkg-parsechangelog:
-#   cmake -DCHANGELOG=FILE -P ChangelogDate.cmake
-if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
-  file(READ "${CHANGELOG}" text)
-  substring_demo_entry_epoch("${text}" epoch)
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E echo "${epoch}")
-endif()

@@ -1,8 +1,9 @@
 # SPDX-FileCopyrightText: 2026 The substring-demo developers
 # SPDX-License-Identifier: MIT
 #
-# Where an installation puts the program and its documentation, and the
-# copyright file, which names the runtimes that the program really holds.
+# Where an installation puts the program and its documentation: the manual
+# page and the changelog, filled in here, and the copyright file
+# (cmake/Copyright.cmake).
 include(GNUInstallDirs)
 
 # A neutral address in a domain reserved for examples, until the project has
@@ -10,111 +11,8 @@ include(GNUInstallDirs)
 set(SUBSTRING_DEMO_MAINTAINER "substring-demo developers <substring-demo@example.org>"
     CACHE STRING "Maintainer named in the packages and the changelog")
 
-# The C++ runtime that the program is built with, as its headers say:
-# SUBSTRING_DEMO_CXX_RUNTIME is libc++ (LLVM's, whose headers define
-# _LIBCPP_VERSION), libstdc++ (GCC's, __GLIBCXX__) or unknown, and
-# SUBSTRING_DEMO_LIBCXX_MAJOR libc++'s major version.
-set(substring_demo_runtime_probe "${PROJECT_BINARY_DIR}/CMakeFiles/substring-demo-runtime.cpp")
-file(WRITE "${substring_demo_runtime_probe}" "#include <cstddef>\n")
-separate_arguments(substring_demo_cxx_flags UNIX_COMMAND "${CMAKE_CXX_FLAGS}")
-execute_process(
-  COMMAND "${CMAKE_CXX_COMPILER}" ${substring_demo_cxx_flags} -std=c++17 -E -dM "${substring_demo_runtime_probe}"
-  OUTPUT_VARIABLE substring_demo_macros
-  ERROR_QUIET)
-set(SUBSTRING_DEMO_CXX_RUNTIME unknown)
-set(SUBSTRING_DEMO_LIBCXX_MAJOR "")
-if(substring_demo_macros MATCHES "#define _LIBCPP_VERSION ([0-9]+)")
-  set(SUBSTRING_DEMO_CXX_RUNTIME libc++)
-  # 14000 for libc++ 14, 160000 for 16 and later.
-  if(CMAKE_MATCH_1 GREATER_EQUAL 100000)
-    math(EXPR SUBSTRING_DEMO_LIBCXX_MAJOR "${CMAKE_MATCH_1} / 10000")
-  else()
-    math(EXPR SUBSTRING_DEMO_LIBCXX_MAJOR "${CMAKE_MATCH_1} / 1000")
-  endif()
-elseif(substring_demo_macros MATCHES "#define __GLIBCXX__ ")
-  set(SUBSTRING_DEMO_CXX_RUNTIME libstdc++)
-endif()
-message(STATUS "substring-demo: C++ runtime ${SUBSTRING_DEMO_CXX_RUNTIME}")
-
-# The copyright file's note of the libraries whose code is in the program:
-# linked statically, the parts of them it uses; linked dynamically, their
-# start-up code and what their headers define.
-if(SUBSTRING_DEMO_LINKED_STATIC)
-  set(substring_demo_holds "The program is linked statically, and holds parts of")
-else()
-  set(substring_demo_holds "The program is linked dynamically, and holds the start-up code and what the headers define of")
-endif()
-if(SUBSTRING_DEMO_CXX_RUNTIME STREQUAL "libc++")
-  string(
-    APPEND
-    substring_demo_holds
-    " the GNU C Library, under the GNU Lesser General Public License, version 2.1 or later, of GCC's runtime"
-    " library, libgcc, under the GNU General Public License, version 3, with the GCC Runtime Library Exception,"
-    " version 3.1, and of LLVM's C++ runtime libraries, libc++ and libc++abi, under the Apache License, version"
-    " 2.0, with the LLVM Exception. On Debian the texts of the first two licences are in"
-    " /usr/share/common-licenses/LGPL-2.1 and /usr/share/common-licenses/GPL-3, and in the copyright files of"
-    " the libc6 and libgcc-s1 packages. The third is below.")
-  set(substring_demo_licences
-      [[
-
-License: Apache-2.0 WITH LLVM-exception
- The Apache License, version 2.0, whose text is in
- /usr/share/common-licenses/Apache-2.0 on Debian, with this exception:
- .
- ---- LLVM Exceptions to the Apache 2.0 License ----
- .
- As an exception, if, as a result of your compiling your source code, portions
- of this Software are embedded into an Object form of such source code, you
- may redistribute such embedded portions in such Object form without complying
- with the conditions of Sections 4(a), 4(b) and 4(d) of the License.
- .
- In addition, if you combine or link compiled forms of this Software with
- software that is licensed under the GPLv2 ("Combined Software") and if a
- court of competent jurisdiction determines that the patent provision (Section
- 3), the indemnity provision (Section 9) or other Section of the License
- conflicts with the conditions of the GPLv2, you may retroactively and
- prospectively choose to deem waived or otherwise exclude such Section(s) of
- the License, but only in their entirety and only with respect to the Combined
- Software.]])
-elseif(SUBSTRING_DEMO_CXX_RUNTIME STREQUAL "libstdc++")
-  string(
-    APPEND
-    substring_demo_holds
-    " the GNU C Library, under the GNU Lesser General Public License, version 2.1 or later, and of GCC's"
-    " runtime libraries, libstdc++ and libgcc, under the GNU General Public License, version 3, with the GCC"
-    " Runtime Library Exception, version 3.1. On Debian their texts are in /usr/share/common-licenses/LGPL-2.1"
-    " and /usr/share/common-licenses/GPL-3, and in the copyright files of the libc6 and libstdc++6 packages.")
-  set(substring_demo_licences "")
-else()
-  string(APPEND substring_demo_holds
-         " the C library and of the C++ runtime library that it is built with, under their own licences.")
-  set(substring_demo_licences "")
-endif()
-# The copyright file's Comment field, in lines of at most 79 columns, each
-# continuation line indented by one space (the text has no ";", which would
-# split a word).
-string(REPLACE " " ";" substring_demo_words "${substring_demo_holds}")
-set(SUBSTRING_DEMO_COPYRIGHT_COMMENT "")
-set(substring_demo_line "Comment:")
-foreach(substring_demo_word IN LISTS substring_demo_words)
-  string(LENGTH "${substring_demo_line} ${substring_demo_word}" substring_demo_length)
-  if(substring_demo_length GREATER 79)
-    string(APPEND SUBSTRING_DEMO_COPYRIGHT_COMMENT "${substring_demo_line}\n")
-    set(substring_demo_line "")
-  endif()
-  string(APPEND substring_demo_line " ${substring_demo_word}")
-endforeach()
-string(APPEND SUBSTRING_DEMO_COPYRIGHT_COMMENT "${substring_demo_line}")
-string(STRIP "${SUBSTRING_DEMO_COPYRIGHT_COMMENT}" SUBSTRING_DEMO_COPYRIGHT_COMMENT)
-# A paragraph of its own for each further licence, after a blank line.
-set(SUBSTRING_DEMO_COPYRIGHT_LICENCES "")
-if(substring_demo_licences)
-  set(SUBSTRING_DEMO_COPYRIGHT_LICENCES "\n${substring_demo_licences}")
-endif()
-
 configure_file(doc/substring-demo.1.in substring-demo.1 @ONLY)
 configure_file(doc/changelog.in changelog @ONLY)
-configure_file(doc/copyright.in copyright @ONLY)
 
 install(TARGETS substring-demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_BINARY_DIR}/substring-demo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

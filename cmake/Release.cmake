@@ -11,8 +11,8 @@
 
 include(${CMAKE_CURRENT_LIST_DIR}/ChangelogDate.cmake)
 
-# configure_file makes the changelog a dependency of the configure step, so
-# a new entry is read again.
+# The changelog is filled in by cmake/Install.cmake's configure_file, which
+# makes it a dependency of the configure step: a new entry is read again.
 set(substring_demo_changelog "${PROJECT_SOURCE_DIR}/doc/changelog.in")
 file(READ "${substring_demo_changelog}" substring_demo_changelog_text)
 if(NOT substring_demo_changelog_text MATCHES "^substring-demo \\(([^)]+)\\)")
