@@ -123,6 +123,15 @@ CMAKE
     cmake -DPRESET="$1" -P "$gate_dir/environment.cmake" 2>&1
 }
 
+# static_pie_allowance DEB: for lintian, the option that suppresses the
+# one tag that a static package always has, as BUILDING.md ("The release")
+# explains; nothing for a package that depends on shared libraries.
+static_pie_allowance() {
+    if [[ -z $(dpkg-deb -f "$1" Depends) ]]; then
+        echo --suppress-tags=shared-library-lacks-prerequisites
+    fi
+}
+
 # check_program PATH [RUNNER...]: the program at PATH, run by RUNNER where
 # one is given (an emulator), prints exactly the two lines and exits 0. The
 # status is appended to the output, so that a trailing newline is not lost
