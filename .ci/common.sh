@@ -70,57 +70,13 @@ ports() {
 }
 
 # suite PRESET: the preset's workflow, from a fresh configure, then its
-# suite again as dh, make and IDEs run it (`cmake --build TREE --target
-# test`), with the test preset's environment.
+# suite again as dh, make and IDEs run it (the build tool's `test` target),
+# with the environment the preset gives its builds and tests.
 suite() {
-    local environment
     cmake --workflow --preset "$1" --fresh
     say "$(grep -E '^[0-9]+% tests passed' "$gate_dir/log" | tail -n 1) (ctest --preset $1)"
-    mapfile -t environment < <(preset_environment "$1")
-    env "${environment[@]}" cmake --build "build/$1" --target test
-    say "$(grep -E '^[0-9]+% tests passed' "$gate_dir/log" | tail -n 1) (cmake --build build/$1 --target test)"
-}
-
-# preset_environment PRESET: NAME=VALUE, one a line, for each variable the
-# test preset PRESET sets, itself or through the presets it inherits.
-preset_environment() {
-    cat >"$gate_dir/environment.cmake" <<'CMAKE'
-file(READ CMakePresets.json presets)
-string(JSON count LENGTH "${presets}" testPresets)
-math(EXPR last "${count} - 1")
-function(environment name)
-  foreach(index RANGE ${last})
-    string(JSON preset GET "${presets}" testPresets ${index})
-    string(JSON found GET "${preset}" name)
-    if(found STREQUAL name)
-      string(JSON parents ERROR_VARIABLE none GET "${preset}" inherits)
-      if(NOT none AND NOT parents MATCHES "^\\[")
-        set(parents "[\"${parents}\"]")
-      endif()
-      if(NOT none)
-        string(JSON parent_count LENGTH "${parents}")
-        math(EXPR parent_last "${parent_count} - 1")
-        foreach(parent_index RANGE ${parent_last})
-          string(JSON parent GET "${parents}" ${parent_index})
-          environment(${parent})
-        endforeach()
-      endif()
-      string(JSON variables ERROR_VARIABLE none GET "${preset}" environment)
-      if(NOT none)
-        string(JSON variable_count LENGTH "${variables}")
-        math(EXPR variable_last "${variable_count} - 1")
-        foreach(variable_index RANGE ${variable_last})
-          string(JSON variable MEMBER "${variables}" ${variable_index})
-          string(JSON value GET "${variables}" "${variable}")
-          message("${variable}=${value}")
-        endforeach()
-      endif()
-    endif()
-  endforeach()
-endfunction()
-environment("${PRESET}")
-CMAKE
-    cmake -DPRESET="$1" -P "$gate_dir/environment.cmake" 2>&1
+    cmake --build --preset "$1" --target test
+    say "$(grep -E '^[0-9]+% tests passed' "$gate_dir/log" | tail -n 1) (cmake --build --preset $1 --target test)"
 }
 
 # static_pie_allowance DEB: for lintian, the option that suppresses the
