@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -83,6 +84,51 @@ public:
 private:
     Undo undo_;
 };
+
+// Sets an environment variable, or unsets it for a null value, until the
+// object returned goes out of scope, and then puts it back as it was.
+auto environment_variable(const char* name, const char* value)
+{
+    const char* was = std::getenv(name);  // NOLINT(concurrency-mt-unsafe): the tests run on one thread
+    auto undo = [name, saved = was != nullptr ? std::optional<std::string>(was) : std::nullopt] {
+        // NOLINTNEXTLINE(concurrency-mt-unsafe): the tests run on one thread
+        static_cast<void>(saved ? ::setenv(name, saved->c_str(), 1) : ::unsetenv(name));
+    };
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): the tests run on one thread
+    if ((value != nullptr ? ::setenv(name, value, 1) : ::unsetenv(name)) != 0) {
+        ADD_FAILURE() << "cannot set " << name << ": " << std::strerror(errno);
+    }
+    return Restore<decltype(undo)>(std::move(undo));
+}
+
+// Why a case that leaves one of the program's standard descriptors closed
+// cannot hold here, if it cannot: a library preloaded into every program
+// (LD_PRELOAD, as faketime and fakeroot set it) may open a file as the
+// program starts, which takes the lowest free number, and the program would
+// write into that. The probe, built and started as the program is and with
+// the case's descriptors, tells by its exit status which of 0 to 2 it found
+// open.
+std::optional<std::string> closed_descriptor_taken(const test::Spawn& spawn)
+{
+    test::Spawn probe = spawn;
+    probe.argv = {SUBSTRING_DEMO_EMULATOR};
+    probe.argv.emplace_back(SUBSTRING_DEMO_DESCRIPTOR_PROBE);
+    const test::Outcome outcome = test::run(probe);
+    if (!WIFEXITED(outcome.wait_status)) {
+        return "the descriptor probe ended by " + test::describe(outcome.wait_status);
+    }
+    const std::array<bool, 3> closed{spawn.input_closed, spawn.out == test::Sink::closed,
+                                     spawn.err == test::Sink::closed};
+    for (unsigned fd = 0; fd < closed.size(); ++fd) {
+        if (closed.at(fd) && (static_cast<unsigned>(WEXITSTATUS(outcome.wait_status)) & (1U << fd)) != 0) {
+            const char* preload = std::getenv("LD_PRELOAD");  // NOLINT(concurrency-mt-unsafe): one thread
+            return "descriptor " + std::to_string(fd) +
+                   ", which this case leaves closed, is open as a program starts here (LD_PRELOAD=" +
+                   (preload != nullptr ? preload : "") + "): a library loaded into it has taken the number";
+        }
+    }
+    return std::nullopt;
+}
 
 TEST(Output, IsExactlyTheTwoLinesAndNothingElse)
 {
@@ -144,6 +190,9 @@ TEST(Input, ClosedStandardInputChangesNothing)
 {
     test::Spawn spawn = program_with();
     spawn.input_closed = true;
+    if (const auto taken = closed_descriptor_taken(spawn)) {
+        GTEST_SKIP() << *taken;
+    }
 
     const test::Outcome outcome = test::run(spawn);
 
@@ -275,6 +324,9 @@ TEST_P(WriteErrors, ExitWithStatusOneAndSayWhy)
     spawn.ignored_signals = param.ignored_signals;
     spawn.blocked_signals = param.blocked_signals;
     spawn.file_size_limit = param.file_size_limit;
+    if (const auto taken = closed_descriptor_taken(spawn)) {
+        GTEST_SKIP() << *taken;
+    }
 
     const test::Outcome outcome = param.close_fails ? run_needing_strace(spawn) : test::run(spawn);
 
@@ -435,11 +487,57 @@ TEST(Harness, ProgramThatCannotRunFailsWithTheSystemsReason)
     EXPECT_NE(message.find(std::strerror(ENOEXEC)), std::string::npos) << message;
 }
 
-TEST(Harness, ChildStillRunningAtItsTimeLimitIsKilledAndReported)
+// The whole of a small file, or nothing where it cannot be read.
+std::string read_text(const std::string& path)
 {
+    std::string text;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX's open
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return text;
+    }
+    std::array<char, 4096> buffer{};
+    for (ssize_t n = 0; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) {
+        text.append(buffer.data(), static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
+}
+
+// The processes of process group group that are still alive: neither
+// ended nor waiting to be reaped.
+std::vector<pid_t> live_processes_of_group(pid_t group)
+{
+    std::vector<pid_t> live;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry("/proc", error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        // The fields after the command's name, which ends in the last ')':
+        // state, parent, process group.
+        const std::string stat = read_text(entry->path() / "stat");
+        std::istringstream fields(stat.substr(std::min(stat.rfind(')') + 1, stat.size())));
+        char state = 0;
+        pid_t parent = 0;
+        pid_t process_group = 0;
+        if (fields >> state >> parent >> process_group && process_group == group && state != 'Z' && state != 'X') {
+            live.push_back(std::stoi(name));
+        }
+    }
+    return live;
+}
+
+TEST(Harness, ChildStillRunningAtItsTimeLimitIsKilledWithWhatItStartedAndReported)
+{
+    // A shell that starts a process of its own, says its pid, and waits.
+    test::ScratchDirectory directory(std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
+    const std::string pid_file = directory.add_file("pid", "", S_IRUSR | S_IWUSR);
     test::Spawn spawn;
-    constexpr std::chrono::milliseconds time_limit(100);
-    spawn.argv = {"sleep", "1000"};
+    constexpr std::chrono::milliseconds time_limit(500);
+    spawn.argv = {"sh", "-c", "sleep 1000 & echo $$ >\"$0\"; wait", pid_file};
     spawn.time_limit = time_limit;
 
     std::string message;
@@ -449,10 +547,16 @@ TEST(Harness, ChildStillRunningAtItsTimeLimitIsKilledAndReported)
         message = error.what();
     }
 
-    EXPECT_EQ(message, "sleep was still running after 0.1 s, and was killed");
-    // Killed and reaped: this process has no child left.
-    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(message, "sh was still running after 0.5 s, and was killed");
+    std::istringstream said(read_text(pid_file));
+    pid_t pid = 0;
+    ASSERT_TRUE(said >> pid) << "the shell never said its pid";
+    // Reaped: no longer a child of this process, whatever other children
+    // this process has (a runner may have left it some).
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
+    // The shell led a process group of its own, and its sleep is gone with it.
+    EXPECT_EQ(live_processes_of_group(pid), std::vector<pid_t>{});
 }
 
 TEST(Harness, ChildGetsOnlyItsStandardDescriptors)
@@ -476,6 +580,9 @@ TEST(Harness, ChildGetsOnlyItsStandardDescriptors)
     const rlimit lowered{std::min(static_cast<rlim_t>(far), lowered_limit), limit.rlim_max};
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0) << std::strerror(errno);
     const Restore restore_limit([limit] { ::setrlimit(RLIMIT_NOFILE, &limit); });
+    // A preloaded library (LD_PRELOAD, as faketime and fakeroot set it) may
+    // open files of its own in ls; this case is about what ls inherits.
+    const auto no_preload = environment_variable("LD_PRELOAD", nullptr);
     test::Spawn spawn;
     spawn.argv = {"ls", "-1", "/proc/self/fd"};
 
@@ -544,6 +651,176 @@ TEST(Harness, ChildStartsWithDefaultSignalsAndNoCoreFile)
     EXPECT_EQ(soft, "0");
 }
 
+// The scratch files that a case's output goes to. The directory is a
+// ScratchDirectory (mode 0700) beside the suite's binary, which each case
+// makes as hostile as it needs.
+test::ScratchDirectory scratch_beside_the_suite()
+{
+    return test::ScratchDirectory(std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
+}
+
+struct TmpdirCase {
+    const char* name;
+    const char* made = "";           // under the scratch directory, what TMPDIR names: "" is the directory itself
+    mode_t mode = S_IRWXU;           // the scratch directory's mode
+    bool another_owner = false;      // the scratch directory given to another user
+    const char* refusal = nullptr;   // why TMPDIR is passed over; none if it is used
+};
+
+void PrintTo(const TmpdirCase& tmpdir_case, std::ostream* out)
+{
+    *out << tmpdir_case.name;
+}
+
+class Tmpdir : public testing::TestWithParam<TmpdirCase> {};
+
+TEST_P(Tmpdir, IsUsedOnlyWhereNoOneElseCanReachIt)
+{
+    const TmpdirCase& param = GetParam();
+    if (param.another_owner && ::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a directory to another user";
+    }
+    test::ScratchDirectory directory = scratch_beside_the_suite();
+    std::string tmpdir = directory.path();
+    if (std::string_view(param.made) == "file") {
+        tmpdir = directory.add_file("file", "", S_IRUSR | S_IWUSR);
+    } else if (std::string_view(param.made) == "missing") {
+        tmpdir += "/missing";
+    }
+    ASSERT_EQ(::chmod(directory.path().c_str(), param.mode), 0) << std::strerror(errno);
+    constexpr uid_t nobody = 65534;
+    if (param.another_owner) {
+        ASSERT_EQ(::chown(directory.path().c_str(), nobody, static_cast<gid_t>(-1)), 0) << std::strerror(errno);
+    }
+
+    const test::ScratchLocation location = test::choose_scratch_location(tmpdir.c_str());
+    const Restore close_location([&location] { ::close(location.fd); });
+
+    struct stat chosen {};
+    struct stat named {};
+    ASSERT_EQ(::fstat(location.fd, &chosen), 0) << std::strerror(errno);
+    const bool named_exists = ::stat(tmpdir.c_str(), &named) == 0;
+    const bool is_tmpdir = named_exists && chosen.st_dev == named.st_dev && chosen.st_ino == named.st_ino;
+    if (param.refusal == nullptr) {
+        EXPECT_TRUE(is_tmpdir) << location.path << ": " << location.note;
+        EXPECT_EQ(location.path, tmpdir);
+        EXPECT_EQ(location.note, "");
+    } else {
+        EXPECT_FALSE(is_tmpdir) << location.path;
+        EXPECT_NE(location.path, tmpdir);
+        // It says why, and where the files go instead.
+        EXPECT_EQ(location.note, "TMPDIR " + tmpdir + " " + param.refusal + ", so scratch files go to " + location.path);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Tmpdir,
+    testing::Values(TmpdirCase{.name = "Private"},
+                    TmpdirCase{.name = "StickyAndWritableByAll", .mode = S_ISVTX | S_IRWXU | S_IRWXG | S_IRWXO},
+                    TmpdirCase{.name = "WritableByOthers",
+                               .mode = S_IRWXU | S_IRWXG | S_IRWXO,
+                               .refusal = "can be written by other users"},
+                    TmpdirCase{.name = "WritableByTheGroup",
+                               .mode = S_IRWXU | S_IRWXG,
+                               .refusal = "can be written by other users"},
+                    TmpdirCase{.name = "OwnedByAnotherUser", .another_owner = true, .refusal = "belongs to another user"},
+                    TmpdirCase{.name = "NotADirectory", .made = "file", .refusal = "is not a directory"},
+                    TmpdirCase{.name = "Missing",
+                               .made = "missing",
+                               .refusal = "cannot be opened: No such file or directory"}),
+    case_name<TmpdirCase>);
+
+TEST(Scratch, FileIsPrivateAndHasNoName)
+{
+    test::ScratchDirectory directory = scratch_beside_the_suite();
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX's open
+    const int at = ::open(directory.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(at, 0) << std::strerror(errno);
+    const Restore close_at([at] { ::close(at); });
+    // No umask takes anything away.
+    const mode_t umask_was = ::umask(0);
+    const Restore restore_umask([umask_was] { ::umask(umask_was); });
+
+    const int file = test::create_unnamed_file(at, "file");
+    const Restore close_file([file] { ::close(file); });
+
+    struct stat status {};
+    ASSERT_EQ(::fstat(file, &status), 0) << std::strerror(errno);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_mode & ALLPERMS, S_IRUSR | S_IWUSR);
+    EXPECT_EQ(status.st_nlink, 0U);
+    EXPECT_NE(::faccessat(at, "file", F_OK, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+struct TakenNameCase {
+    const char* name;
+    const char* link_to = nullptr;  // the name is a symbolic link to this, under the scratch directory; else a file
+};
+
+void PrintTo(const TakenNameCase& taken_case, std::ostream* out)
+{
+    *out << taken_case.name;
+}
+
+class TakenName : public testing::TestWithParam<TakenNameCase> {};
+
+// A name that someone made first is never used, nor what it leads to.
+TEST_P(TakenName, IsNeverUsed)
+{
+    const TakenNameCase& param = GetParam();
+    test::ScratchDirectory directory = scratch_beside_the_suite();
+    const std::string planted = directory.add_file("planted", "someone else's\n", S_IRUSR | S_IWUSR);
+    const std::string taken = directory.path() + "/taken";
+    const std::string target = directory.path() + "/" + (param.link_to != nullptr ? param.link_to : "");
+    if (param.link_to != nullptr) {
+        ASSERT_EQ(::symlink(target.c_str(), taken.c_str()), 0) << std::strerror(errno);
+    } else {
+        ASSERT_EQ(::link(planted.c_str(), taken.c_str()), 0) << std::strerror(errno);
+    }
+    const Restore remove_taken([&] {
+        ::unlink(taken.c_str());
+        ::unlink((directory.path() + "/missing").c_str());
+    });
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX's open
+    const int at = ::open(directory.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(at, 0) << std::strerror(errno);
+    const Restore close_at([at] { ::close(at); });
+
+    std::string message;
+    try {
+        ::close(test::create_unnamed_file(at, "taken"));
+    } catch (const std::system_error& error) {
+        message = error.what();
+    }
+
+    EXPECT_NE(message.find("openat taken"), std::string::npos) << message;
+    // Nothing was created, written, truncated or removed through it.
+    EXPECT_EQ(read_text(planted), "someone else's\n");
+    EXPECT_NE(::access((directory.path() + "/missing").c_str(), F_OK), 0);
+    struct stat status {};
+    EXPECT_EQ(::lstat(taken.c_str(), &status), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TakenName,
+                         testing::Values(TakenNameCase{.name = "ByAFile"},
+                                         TakenNameCase{.name = "ByALinkToAFile", .link_to = "planted"},
+                                         TakenNameCase{.name = "ByALinkToNothing", .link_to = "missing"}),
+                         case_name<TakenNameCase>);
+
+TEST(Scratch, AddedFileHasTheModeAskedFor)
+{
+    test::ScratchDirectory directory = scratch_beside_the_suite();
+    // A umask that would take every bit away from a mode given at creation.
+    const mode_t umask_was = ::umask(ALLPERMS);
+    const Restore restore_umask([umask_was] { ::umask(umask_was); });
+
+    const std::string file = directory.add_file("file", "text\n", S_IRWXU | S_IRGRP | S_IXGRP);
+
+    struct stat status {};
+    ASSERT_EQ(::stat(file.c_str(), &status), 0) << std::strerror(errno);
+    EXPECT_EQ(status.st_mode & ALLPERMS, S_IRWXU | S_IRGRP | S_IXGRP);
+}
+
 struct RefusalCase {
     const char* name;
     int error;  // what close_range fails with
@@ -556,22 +833,9 @@ void PrintTo(const RefusalCase& refusal_case, std::ostream* out)
 
 class HostileRunner : public testing::TestWithParam<RefusalCase> {};
 
-// What a nested run wrote, for a failure message, with GoogleTest's skip
-// marker disarmed: ctest counts a test whose output holds it as skipped,
-// whatever else the output says.
-std::string disarmed(std::string text)
-{
-    const std::string_view marker = "[  SKIPPED ]";
-    for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at)) {
-        text.replace(at, marker.size(), "[  skipped ]");
-    }
-    return text;
-}
-
 // The whole suite again, but this test, under a runner that ignores
 // SIGPIPE, SIGXFSZ and SIGCHLD, blocks every signal, allows core files and
-// refuses close_range with the case's error, and with TMPDIR naming no
-// directory.
+// refuses close_range with the case's error.
 TEST_P(HostileRunner, LeavesTheSuitePassing)
 {
 #ifdef SUBSTRING_DEMO_VALGRIND_LOG_FD
@@ -581,12 +845,6 @@ TEST_P(HostileRunner, LeavesTheSuitePassing)
     if (program_command().size() > 1) {
         GTEST_SKIP() << "qemu-user refuses the runner's seccomp filter, and could not exec the suite from it";
     }
-    const char* tmpdir = std::getenv("TMPDIR");  // NOLINT(concurrency-mt-unsafe): the tests run on one thread
-    const Restore restore_tmpdir([saved = tmpdir != nullptr ? std::optional<std::string>(tmpdir) : std::nullopt] {
-        // NOLINTNEXTLINE(concurrency-mt-unsafe): the tests run on one thread
-        static_cast<void>(saved ? ::setenv("TMPDIR", saved->c_str(), 1) : ::unsetenv("TMPDIR"));
-    });
-    ASSERT_EQ(::setenv("TMPDIR", "/dev/null", 1), 0);  // NOLINT(concurrency-mt-unsafe): the tests run on one thread
     test::Spawn spawn;
     spawn.argv = {SUBSTRING_DEMO_HOSTILE_RUNNER, std::to_string(GetParam().error),
                   std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=-*HostileRunner*"};
@@ -603,8 +861,8 @@ TEST_P(HostileRunner, LeavesTheSuitePassing)
     if (exited_with(outcome.wait_status, runner_cannot_apply_here)) {
         GTEST_SKIP() << outcome.err;
     }
-    EXPECT_TRUE(exited_with(outcome.wait_status, 0)) << disarmed(outcome.out) << disarmed(outcome.err);
-    EXPECT_NE(outcome.out.find("[  PASSED  ]"), std::string::npos) << disarmed(outcome.out);
+    EXPECT_TRUE(exited_with(outcome.wait_status, 0)) << outcome.out << outcome.err;
+    EXPECT_NE(outcome.out.find("[  PASSED  ]"), std::string::npos) << outcome.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(CloseRangeRefused, HostileRunner,

@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -23,6 +25,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -121,32 +124,104 @@ Pipe make_pipe()
     return {own(read.release(), "pipe2"), own(write.release(), "pipe2")};
 }
 
-// The directory for temporary files: TMPDIR where it names a directory that
-// this process can write and search, else /tmp, where the C library falls
-// back too.
-std::string temporary_directory()
+// Why a directory opened for scratch files is not safe to make them in, or
+// nothing if it is: it must be a directory that this user or root owns, and
+// that no one else can write in, unless the sticky bit keeps them from
+// renaming or removing what others made there, as in /tmp.
+std::string unsafe_because(int directory)
 {
-    const char* tmpdir = std::getenv("TMPDIR");  // NOLINT(concurrency-mt-unsafe): the tests run on one thread
     struct stat status {};
-    if (tmpdir != nullptr && ::stat(tmpdir, &status) == 0 && S_ISDIR(status.st_mode) &&
-        ::access(tmpdir, W_OK | X_OK) == 0) {
-        return tmpdir;
+    if (::fstat(directory, &status) != 0) {
+        return std::string("cannot be examined: ") + std::strerror(errno);
     }
-    return "/tmp";
+    if (!S_ISDIR(status.st_mode)) {
+        return "is not a directory";
+    }
+    if (status.st_uid != ::geteuid() && status.st_uid != 0) {
+        return "belongs to another user";
+    }
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (status.st_mode & S_ISVTX) == 0) {
+        return "can be written by other users";
+    }
+    if (::faccessat(directory, ".", W_OK | X_OK, 0) != 0) {
+        return std::string("cannot be written here: ") + std::strerror(errno);
+    }
+    return "";
+}
+
+// The directory opened as one, or an account of why it cannot be used.
+std::pair<Fd, std::string> open_directory(int at, const std::string& path)
+{
+    // O_DIRECTORY refuses anything else, so a device or a FIFO is never opened.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX's openat
+    Fd directory(::openat(at, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!directory.is_open()) {
+        return {Fd(), errno == ENOTDIR ? "is not a directory" : std::string("cannot be opened: ") + std::strerror(errno)};
+    }
+    std::string problem = unsafe_because(directory.get());
+    if (!problem.empty()) {
+        return {Fd(), std::move(problem)};
+    }
+    return {own(directory.release(), "openat " + path), ""};
+}
+
+std::string joined(const std::vector<std::string>& reasons)
+{
+    std::string text;
+    for (const std::string& reason : reasons) {
+        text += (text.empty() ? "" : "; ") + reason;
+    }
+    return text;
+}
+
+// The directory of the suite's binary: a build tree, which its owner alone
+// writes in.
+std::string binary_directory()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+// The file's name in the scratch directory: random, so that no one can
+// guess it ahead, though a name that is taken only means another try.
+std::string random_name()
+{
+    static std::random_device source;
+    std::ostringstream name;
+    name << "substring-demo-test-" << std::hex << source() << source();
+    return name.str();
+}
+
+// The process's own scratch directory, chosen once, and said where it is not
+// TMPDIR's.
+const ScratchLocation& process_scratch_location()
+{
+    static const ScratchLocation location = [] {
+        // NOLINTNEXTLINE(concurrency-mt-unsafe): the tests run on one thread
+        ScratchLocation chosen = choose_scratch_location(std::getenv("TMPDIR"));
+        if (!chosen.note.empty()) {
+            static_cast<void>(std::fputs(("substring-demo-tests: " + chosen.note + "\n").c_str(), stderr));
+        }
+        return chosen;
+    }();
+    return location;
 }
 
 // A regular file with no name, so nothing is left behind however the run
-// ends. mkostemp creates it with O_EXCL, so no file that someone else put
-// there is ever used.
+// ends.
 Fd make_file()
 {
-    const std::string directory = temporary_directory();
-    std::string path = directory + "/substring-demo-test-XXXXXX";
-    Fd file = own(::mkostemp(path.data(), O_CLOEXEC), "mkostemp in " + directory);
-    if (::unlink(path.c_str()) != 0) {
-        fail("unlink " + path);
+    const int directory = process_scratch_location().fd;
+    constexpr int tries = 100;
+    for (int i = 0; i < tries; ++i) {
+        try {
+            return own(create_unnamed_file(directory, random_name()), "openat");
+        } catch (const std::system_error& error) {
+            if (error.code() != std::errc::file_exists) {
+                throw;
+            }
+        }
     }
-    return file;
+    fail("openat in " + process_scratch_location().path, EEXIST);
 }
 
 void write_all(int fd, std::string_view data, const std::string& what)
@@ -287,6 +362,7 @@ struct ChildPlan {
     std::vector<char*> argv;                  // ends in a null pointer
     std::vector<int> open_fds;                // the descriptors open above 2 just before the fork
     int fd_limit = 0;                         // where they could not be listed: one above the highest there may be
+    pid_t parent = 0;                         // the process that forks the child
 };
 
 // What a child that could not be set up or started tells its parent.
@@ -407,6 +483,20 @@ void set_up_limits(const Spawn& spawn, int status_fd)
 // the program.
 [[noreturn]] void start_child(const ChildPlan& plan, const Spawn& spawn, int status_fd)
 {
+    // A process group of its own, which the parent kills whole at the time
+    // limit, with what the child started in it; and killed itself should the
+    // parent die first (that parent's exit included, when it is a suite run
+    // by a case), as it may have before the prctl.
+    if (::setpgid(0, 0) != 0) {
+        give_up(status_fd, "setpgid");
+    }
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): Linux's prctl
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0) {
+        give_up(status_fd, "prctl PR_SET_PDEATHSIG");
+    }
+    if (::getppid() != plan.parent) {
+        ::_exit(cannot_start);
+    }
     set_up_descriptors(plan, status_fd);
     set_up_signals(spawn, status_fd);
     set_up_limits(spawn, status_fd);
@@ -414,10 +504,14 @@ void set_up_limits(const Spawn& spawn, int status_fd)
     give_up(status_fd, "exec");
 }
 
-// A started child, killed and reaped if the parent gives up on it.
+// A started child, killed with its process group and reaped if the parent
+// gives up on it.
 class Child {
 public:
-    explicit Child(pid_t pid) : pid_(pid) {}
+    // The child's group is made here too, so that it is there before the
+    // parent may kill it; once the child has execed, the call fails, and the
+    // child has made it itself.
+    explicit Child(pid_t pid) : pid_(pid) { ::setpgid(pid_, pid_); }
     Child(const Child&) = delete;
     Child(Child&&) = delete;
     Child& operator=(const Child&) = delete;
@@ -425,7 +519,9 @@ public:
     ~Child()
     {
         if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
+            if (::kill(-pid_, SIGKILL) != 0) {
+                ::kill(pid_, SIGKILL);
+            }
             int status = 0;
             while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
             }
@@ -600,6 +696,7 @@ Outcome run(const Spawn& spawn)
 
     Pipe status = make_pipe();
     list_open_fds(plan);
+    plan.parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) {
         fail("fork");
@@ -677,6 +774,59 @@ int kernel_sigaction(int signal, const KernelSigaction* action, KernelSigaction*
     constexpr std::size_t sigset_size = NSIG / 8;
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the C library's syscall
     return static_cast<int>(::syscall(SYS_rt_sigaction, signal, action, old, sigset_size));
+}
+
+ScratchLocation choose_scratch_location(const char* tmpdir)
+{
+    ScratchLocation location;
+    std::vector<std::string> passed_over;
+    const auto take = [&](int at, const std::string& path, const std::string& shown) {
+        auto [directory, problem] = open_directory(at, path);
+        if (!directory.is_open()) {
+            passed_over.push_back(shown + " " + problem);
+            return false;
+        }
+        location.fd = directory.release();
+        location.path = shown;
+        return true;
+    };
+    const bool tmpdir_set = tmpdir != nullptr && *tmpdir != '\0';
+    if (tmpdir_set && take(AT_FDCWD, tmpdir, "TMPDIR " + std::string(tmpdir))) {
+        location.path = tmpdir;
+        return location;
+    }
+    if (!take(AT_FDCWD, "/tmp", "/tmp")) {
+        // A directory of the suite's own beside its binary, made where it is
+        // missing, and used only if it is still this user's alone.
+        const std::string parent = binary_directory();
+        const std::string name = "substring-demo-test-scratch";
+        const Fd at = open_directory(AT_FDCWD, parent).first;
+        if (at.is_open() && ::mkdirat(at.get(), name.c_str(), S_IRWXU) != 0 && errno != EEXIST) {
+            passed_over.push_back(parent + "/" + name + " cannot be made: " + std::strerror(errno));
+        } else if (!at.is_open() || !take(at.get(), name, parent + "/" + name)) {
+            throw std::runtime_error("no directory for scratch files: " + joined(passed_over));
+        }
+    }
+    if (tmpdir_set) {
+        location.note = joined(passed_over) + ", so scratch files go to " + location.path;
+    }
+    return location;
+}
+
+int create_unnamed_file(int directory, const std::string& name)
+{
+    // Created anew (O_EXCL, which also refuses a symbolic link in its place,
+    // as O_NOFOLLOW does), readable and writable by this user alone whatever
+    // the umask, and its name gone before anything is written.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX's openat
+    Fd file(::openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    if (!file.is_open()) {
+        fail("openat " + name);
+    }
+    if (::unlinkat(directory, name.c_str(), 0) != 0) {
+        fail("unlinkat " + name);
+    }
+    return file.release();
 }
 
 ScratchDirectory::ScratchDirectory(const std::string& parent) : path_(parent + "/substring-demo-test-XXXXXX")

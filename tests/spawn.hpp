@@ -55,12 +55,13 @@ struct Outcome {
 // three standard descriptors and nothing else that this process has open,
 // every signal at its default action but those the case ignores (the C
 // library's own included), none blocked but those it blocks, and no core
-// file, whatever this process inherited.
+// file, whatever this process inherited. It leads a process group of its
+// own, and is killed if this process dies first.
 // Throws std::system_error when the child cannot be set up or started (no
 // such program, or one that the system cannot run, say), std::length_error
 // for more input than a pipe holds, and std::runtime_error when the child
-// is still running at its time limit. The child is killed if need be and
-// reaped on every path, an exception's included.
+// is still running at its time limit. The child is killed with its process
+// group if need be, and reaped on every path, an exception's included.
 Outcome run(const Spawn& spawn);
 
 // The file that a program name stands for: the name itself where it holds a
@@ -91,6 +92,30 @@ struct KernelSigaction {
 // that the C library keeps for its own threads and that its sigaction
 // refuses. Returns 0, or -1 with errno set, as the call does.
 int kernel_sigaction(int signal, const KernelSigaction* action, KernelSigaction* old) noexcept;
+
+// Where the suite makes the files that a case's output goes to: a directory
+// opened once, and used only through that descriptor, so no one can swap
+// it for another afterwards.
+struct ScratchLocation {
+    int fd = -1;        // the directory, open; its owner closes it
+    std::string path;   // the path it was opened by, for messages
+    std::string note;   // why TMPDIR was passed over, where it was set and was
+};
+
+// Opens tmpdir (TMPDIR's value, or null) where it is a directory that this
+// user or root owns and no other user can write in (unless the sticky bit
+// keeps them from what is not theirs, as in /tmp), and that this process
+// can write in; else /tmp on the same terms; else a directory of the
+// suite's own beside its binary, made where it is missing (mode 0700).
+// Throws std::runtime_error when none will do.
+ScratchLocation choose_scratch_location(const char* tmpdir);
+
+// Creates the file name in the directory open as directory, never one that
+// is there already nor through a symbolic link, with mode 0600 whatever the
+// umask, and unlinks it at once; returns its descriptor (close-on-exec),
+// which the caller closes. Throws std::system_error naming the step that
+// failed.
+int create_unnamed_file(int directory, const std::string& name);
 
 // A directory of the suite's own, made by mkdtemp (mode 0700) inside
 // parent, and removed with the files made in it when it goes out of scope.
