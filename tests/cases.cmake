@@ -1,0 +1,45 @@
+# SPDX-FileCopyrightText: 2026 The substring-demo developers
+# SPDX-License-Identifier: MIT
+#
+# Read by ctest as it starts (a TEST_INCLUDE_FILES entry that sets the
+# variables below): lists the cases of a GoogleTest suite and adds each as a
+# test of its own, which runs the suite on that case alone. A test is skipped
+# only when the suite ends with status 77, as its main does when every case
+# it ran skipped. GoogleTest's CMake module would also count as skipped any
+# test whose output holds GoogleTest's skip marker, and a failing case may
+# echo that from the program it runs.
+#
+# Variables: SUITE, the command that runs the suite (a list: an emulator's
+# words, then the suite); TIMEOUT, each test's timeout in seconds.
+list(GET SUITE -1 suite_binary)
+if(NOT EXISTS "${suite_binary}")
+  # Nothing to list before the suite is built; a test says so.
+  add_test(substring-demo-tests_NOT_BUILT substring-demo-tests_NOT_BUILT)
+  return()
+endif()
+execute_process(
+  COMMAND ${SUITE} --gtest_list_tests
+  OUTPUT_VARIABLE listing
+  ERROR_VARIABLE listing_errors
+  RESULT_VARIABLE result
+  TIMEOUT ${TIMEOUT})
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "substring-demo: cannot list the cases of ${suite_binary}: ${result}\n${listing}${listing_errors}")
+endif()
+
+# The listing is a line for each test suite ("Name." at its start), then a
+# line for each of its cases, indented by two spaces, a parameterised case
+# followed by a comment on its value.
+string(REPLACE "\n" ";" lines "${listing}")
+set(test_suite "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([A-Za-z0-9_/]+)\\.$")
+    set(test_suite "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^  ([A-Za-z0-9_/]+)( .*)?$" AND NOT test_suite STREQUAL "")
+    set(name "${test_suite}.${CMAKE_MATCH_1}")
+    add_test("${name}" ${SUITE} "--gtest_filter=${name}")
+    set_tests_properties("${name}" PROPERTIES TIMEOUT ${TIMEOUT} SKIP_RETURN_CODE 77)
+  elseif(NOT line STREQUAL "")
+    message(FATAL_ERROR "substring-demo: a line that is no case in the listing of ${suite_binary}: ${line}")
+  endif()
+endforeach()
