@@ -504,8 +504,34 @@ std::string read_text(const std::string& path)
     return text;
 }
 
-// The processes of process group group that are still alive: neither
-// ended nor waiting to be reaped.
+// A process's state and process group, from /proc; none if it has ended
+// or is waiting to be reaped.
+struct LiveProcess {
+    pid_t pid = 0;
+    pid_t group = 0;
+};
+
+std::optional<LiveProcess> live_process(const std::string& pid)
+{
+    // The fields after the command's name, which ends in the last ')':
+    // state, parent, process group.
+    const std::string stat = read_text("/proc/" + pid + "/stat");
+    std::istringstream fields(stat.substr(std::min(stat.rfind(')') + 1, stat.size())));
+    char state = 0;
+    pid_t parent = 0;
+    LiveProcess process{.pid = std::stoi(pid)};
+    if (fields >> state >> parent >> process.group && state != 'Z' && state != 'X') {
+        return process;
+    }
+    return std::nullopt;
+}
+
+bool is_alive(pid_t pid)
+{
+    return live_process(std::to_string(pid)).has_value();
+}
+
+// The processes of a process group that are still alive.
 std::vector<pid_t> live_processes_of_group(pid_t group)
 {
     std::vector<pid_t> live;
@@ -516,15 +542,8 @@ std::vector<pid_t> live_processes_of_group(pid_t group)
         if (name.find_first_not_of("0123456789") != std::string::npos) {
             continue;
         }
-        // The fields after the command's name, which ends in the last ')':
-        // state, parent, process group.
-        const std::string stat = read_text(entry->path() / "stat");
-        std::istringstream fields(stat.substr(std::min(stat.rfind(')') + 1, stat.size())));
-        char state = 0;
-        pid_t parent = 0;
-        pid_t process_group = 0;
-        if (fields >> state >> parent >> process_group && process_group == group && state != 'Z' && state != 'X') {
-            live.push_back(std::stoi(name));
+        if (const auto process = live_process(name); process && process->group == group) {
+            live.push_back(process->pid);
         }
     }
     return live;
@@ -537,7 +556,7 @@ TEST(Harness, ChildStillRunningAtItsTimeLimitIsKilledWithWhatItStartedAndReporte
     const std::string pid_file = directory.add_file("pid", "", S_IRUSR | S_IWUSR);
     test::Spawn spawn;
     constexpr std::chrono::milliseconds time_limit(500);
-    spawn.argv = {"sh", "-c", "sleep 1000 & echo $$ >\"$0\"; wait", pid_file};
+    spawn.argv = {"sh", "-c", "sleep 1000 & echo $$ $! >\"$0\"; wait", pid_file};
     spawn.time_limit = time_limit;
 
     std::string message;
@@ -550,13 +569,15 @@ TEST(Harness, ChildStillRunningAtItsTimeLimitIsKilledWithWhatItStartedAndReporte
     EXPECT_EQ(message, "sh was still running after 0.5 s, and was killed");
     std::istringstream said(read_text(pid_file));
     pid_t pid = 0;
-    ASSERT_TRUE(said >> pid) << "the shell never said its pid";
+    pid_t sleep_pid = 0;
+    ASSERT_TRUE(said >> pid >> sleep_pid) << "the shell never said its pids";
     // Reaped: no longer a child of this process, whatever other children
     // this process has (a runner may have left it some).
     EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
     // The shell led a process group of its own, and its sleep is gone with it.
     EXPECT_EQ(live_processes_of_group(pid), std::vector<pid_t>{});
+    EXPECT_FALSE(is_alive(sleep_pid));
 }
 
 TEST(Harness, ChildGetsOnlyItsStandardDescriptors)
