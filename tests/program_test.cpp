@@ -682,10 +682,10 @@ test::ScratchDirectory scratch_beside_the_suite()
 
 struct TmpdirCase {
     const char* name;
-    const char* made = "";           // under the scratch directory, what TMPDIR names: "" is the directory itself
-    mode_t mode = S_IRWXU;           // the scratch directory's mode
-    bool another_owner = false;      // the scratch directory given to another user
-    const char* refusal = nullptr;   // why TMPDIR is passed over; none if it is used
+    const char* made = "";          // under the scratch directory, what TMPDIR names: "" is the directory itself
+    mode_t mode = S_IRWXU;          // the scratch directory's mode
+    bool another_owner = false;     // the scratch directory given to another user
+    const char* refusal = nullptr;  // why TMPDIR is passed over; none if it is used
 };
 
 void PrintTo(const TmpdirCase& tmpdir_case, std::ostream* out)
@@ -730,25 +730,23 @@ TEST_P(Tmpdir, IsUsedOnlyWhereNoOneElseCanReachIt)
         EXPECT_FALSE(is_tmpdir) << location.path;
         EXPECT_NE(location.path, tmpdir);
         // It says why, and where the files go instead.
-        EXPECT_EQ(location.note, "TMPDIR " + tmpdir + " " + param.refusal + ", so scratch files go to " + location.path);
+        EXPECT_EQ(location.note,
+                  "TMPDIR " + tmpdir + " " + param.refusal + ", so scratch files go to " + location.path);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Tmpdir,
-    testing::Values(TmpdirCase{.name = "Private"},
-                    TmpdirCase{.name = "StickyAndWritableByAll", .mode = S_ISVTX | S_IRWXU | S_IRWXG | S_IRWXO},
-                    TmpdirCase{.name = "WritableByOthers",
-                               .mode = S_IRWXU | S_IRWXG | S_IRWXO,
-                               .refusal = "can be written by other users"},
-                    TmpdirCase{.name = "WritableByTheGroup",
-                               .mode = S_IRWXU | S_IRWXG,
-                               .refusal = "can be written by other users"},
-                    TmpdirCase{.name = "OwnedByAnotherUser", .another_owner = true, .refusal = "belongs to another user"},
-                    TmpdirCase{.name = "NotADirectory", .made = "file", .refusal = "is not a directory"},
-                    TmpdirCase{.name = "Missing",
-                               .made = "missing",
-                               .refusal = "cannot be opened: No such file or directory"}),
+    testing::Values(
+        TmpdirCase{.name = "Private"},
+        TmpdirCase{.name = "StickyAndWritableByAll", .mode = S_ISVTX | S_IRWXU | S_IRWXG | S_IRWXO},
+        TmpdirCase{.name = "WritableByOthers",
+                   .mode = S_IRWXU | S_IRWXG | S_IRWXO,
+                   .refusal = "can be written by other users"},
+        TmpdirCase{.name = "WritableByTheGroup", .mode = S_IRWXU | S_IRWXG, .refusal = "can be written by other users"},
+        TmpdirCase{.name = "OwnedByAnotherUser", .another_owner = true, .refusal = "belongs to another user"},
+        TmpdirCase{.name = "NotADirectory", .made = "file", .refusal = "is not a directory"},
+        TmpdirCase{.name = "Missing", .made = "missing", .refusal = "cannot be opened: No such file or directory"}),
     case_name<TmpdirCase>);
 
 TEST(Scratch, FileIsPrivateAndHasNoName)

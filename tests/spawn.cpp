@@ -156,7 +156,8 @@ std::pair<Fd, std::string> open_directory(int at, const std::string& path)
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX's openat
     Fd directory(::openat(at, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!directory.is_open()) {
-        return {Fd(), errno == ENOTDIR ? "is not a directory" : std::string("cannot be opened: ") + std::strerror(errno)};
+        return {Fd(),
+                errno == ENOTDIR ? "is not a directory" : std::string("cannot be opened: ") + std::strerror(errno)};
     }
     std::string problem = unsafe_because(directory.get());
     if (!problem.empty()) {

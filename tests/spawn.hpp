@@ -97,9 +97,9 @@ int kernel_sigaction(int signal, const KernelSigaction* action, KernelSigaction*
 // opened once, and used only through that descriptor, so no one can swap
 // it for another afterwards.
 struct ScratchLocation {
-    int fd = -1;        // the directory, open; its owner closes it
-    std::string path;   // the path it was opened by, for messages
-    std::string note;   // why TMPDIR was passed over, where it was set and was
+    int fd = -1;       // the directory, open; its owner closes it
+    std::string path;  // the path it was opened by, for messages
+    std::string note;  // why TMPDIR was passed over, where it was set and was
 };
 
 // Opens tmpdir (TMPDIR's value, or null) where it is a directory that this
