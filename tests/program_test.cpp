@@ -729,9 +729,12 @@ TEST_P(Tmpdir, IsUsedOnlyWhereNoOneElseCanReachIt)
     } else {
         EXPECT_FALSE(is_tmpdir) << location.path;
         EXPECT_NE(location.path, tmpdir);
-        // It says why, and where the files go instead.
-        EXPECT_EQ(location.note,
-                  "TMPDIR " + tmpdir + " " + param.refusal + ", so scratch files go to " + location.path);
+        // It says why (and why /tmp would not do either, where it would not),
+        // and where the files go instead.
+        const std::string why = "TMPDIR " + tmpdir + " " + param.refusal;
+        const std::string where = ", so scratch files go to " + location.path;
+        EXPECT_EQ(location.note.substr(0, why.size()), why) << location.note;
+        EXPECT_TRUE(location.note.ends_with(where)) << location.note;
     }
 }
 

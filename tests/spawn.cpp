@@ -808,7 +808,7 @@ ScratchLocation choose_scratch_location(const char* tmpdir)
             throw std::runtime_error("no directory for scratch files: " + joined(passed_over));
         }
     }
-    if (tmpdir_set) {
+    if (!passed_over.empty()) {
         location.note = joined(passed_over) + ", so scratch files go to " + location.path;
     }
     return location;

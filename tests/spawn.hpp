@@ -99,7 +99,7 @@ int kernel_sigaction(int signal, const KernelSigaction* action, KernelSigaction*
 struct ScratchLocation {
     int fd = -1;       // the directory, open; its owner closes it
     std::string path;  // the path it was opened by, for messages
-    std::string note;  // why TMPDIR was passed over, where it was set and was
+    std::string note;  // which directories were passed over and why, if any were
 };
 
 // Opens tmpdir (TMPDIR's value, or null) where it is a directory that this
