@@ -3,9 +3,10 @@
 #
 # Runs the test suite under valgrind's memcheck, following it into every
 # program it starts but strace (which cannot run under valgrind, so the
-# program is not checked in the cases that trace it), and ls and cat (which
+# program is not checked in the cases that trace it), ls and cat (which
 # cases run to read a child's descriptors, signals and limits from /proc,
-# where valgrind's own would show). Any memory error or definite or indirect
+# where valgrind's own would show), and sh and sleep (which the time-limit
+# case needs started well within its limit). Any memory error or definite or indirect
 # leak fails the run, and the report is printed.
 #
 # Every process writes its report to descriptor LOG_FD, far above the
@@ -22,7 +23,7 @@ execute_process(
   COMMAND
     bash -c "set -o pipefail; exec 3>&1; \"$@\" ${LOG_FD}>&1 1>&3 3>&- | cat >\"$0\"" "${LOG}" "${VALGRIND}" --quiet
     --error-exitcode=99 --vgdb=no --leak-check=full --show-leak-kinds=definite,indirect
-    --errors-for-leak-kinds=definite,indirect --trace-children=yes --trace-children-skip=*/strace,*/ls,*/cat
+    --errors-for-leak-kinds=definite,indirect --trace-children=yes --trace-children-skip=*/strace,*/ls,*/cat,*/sh,*/sleep
     "--log-fd=${LOG_FD}" "${SUITE}"
   RESULT_VARIABLE result)
 

@@ -555,7 +555,7 @@ TEST(Harness, ChildStillRunningAtItsTimeLimitIsKilledWithWhatItStartedAndReporte
     test::ScratchDirectory directory(std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
     const std::string pid_file = directory.add_file("pid", "", S_IRUSR | S_IWUSR);
     test::Spawn spawn;
-    constexpr std::chrono::milliseconds time_limit(500);
+    constexpr std::chrono::seconds time_limit(1);
     spawn.argv = {"sh", "-c", "sleep 1000 & echo $$ $! >\"$0\"; wait", pid_file};
     spawn.time_limit = time_limit;
 
@@ -566,7 +566,7 @@ TEST(Harness, ChildStillRunningAtItsTimeLimitIsKilledWithWhatItStartedAndReporte
         message = error.what();
     }
 
-    EXPECT_EQ(message, "sh was still running after 0.5 s, and was killed");
+    EXPECT_EQ(message, "sh was still running after 1 s, and was killed");
     std::istringstream said(read_text(pid_file));
     pid_t pid = 0;
     pid_t sleep_pid = 0;
