@@ -496,9 +496,10 @@ std::string read_text(const std::string& path)
     if (fd < 0) {
         return text;
     }
-    std::array<char, 4096> buffer{};
-    for (ssize_t n = 0; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) {
-        text.append(buffer.data(), static_cast<std::size_t>(n));
+    constexpr std::size_t chunk = 4096;
+    std::array<char, chunk> buffer{};
+    for (ssize_t got = 0; (got = ::read(fd, buffer.data(), buffer.size())) > 0;) {
+        text.append(buffer.data(), static_cast<std::size_t>(got));
     }
     ::close(fd);
     return text;
@@ -756,14 +757,14 @@ TEST(Scratch, FileIsPrivateAndHasNoName)
 {
     test::ScratchDirectory directory = scratch_beside_the_suite();
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX's open
-    const int at = ::open(directory.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(at, 0) << std::strerror(errno);
-    const Restore close_at([at] { ::close(at); });
+    const int scratch = ::open(directory.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(scratch, 0) << std::strerror(errno);
+    const Restore close_scratch([scratch] { ::close(scratch); });
     // No umask takes anything away.
     const mode_t umask_was = ::umask(0);
     const Restore restore_umask([umask_was] { ::umask(umask_was); });
 
-    const int file = test::create_unnamed_file(at, "file");
+    const int file = test::create_unnamed_file(scratch, "file");
     const Restore close_file([file] { ::close(file); });
 
     struct stat status {};
@@ -771,7 +772,7 @@ TEST(Scratch, FileIsPrivateAndHasNoName)
     EXPECT_TRUE(S_ISREG(status.st_mode));
     EXPECT_EQ(status.st_mode & ALLPERMS, S_IRUSR | S_IWUSR);
     EXPECT_EQ(status.st_nlink, 0U);
-    EXPECT_NE(::faccessat(at, "file", F_OK, AT_SYMLINK_NOFOLLOW), 0);
+    EXPECT_NE(::faccessat(scratch, "file", F_OK, AT_SYMLINK_NOFOLLOW), 0);
 }
 
 struct TakenNameCase {
@@ -804,13 +805,13 @@ TEST_P(TakenName, IsNeverUsed)
         ::unlink((directory.path() + "/missing").c_str());
     });
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX's open
-    const int at = ::open(directory.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(at, 0) << std::strerror(errno);
-    const Restore close_at([at] { ::close(at); });
+    const int scratch = ::open(directory.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(scratch, 0) << std::strerror(errno);
+    const Restore close_scratch([scratch] { ::close(scratch); });
 
     std::string message;
     try {
-        ::close(test::create_unnamed_file(at, "taken"));
+        ::close(test::create_unnamed_file(scratch, "taken"));
     } catch (const std::system_error& error) {
         message = error.what();
     }

@@ -150,11 +150,11 @@ std::string unsafe_because(int directory)
 }
 
 // The directory opened as one, or an account of why it cannot be used.
-std::pair<Fd, std::string> open_directory(int at, const std::string& path)
+std::pair<Fd, std::string> open_directory(int base, const std::string& path)
 {
     // O_DIRECTORY refuses anything else, so a device or a FIFO is never opened.
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX's openat
-    Fd directory(::openat(at, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd directory(::openat(base, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!directory.is_open()) {
         return {Fd(),
                 errno == ENOTDIR ? "is not a directory" : std::string("cannot be opened: ") + std::strerror(errno)};
@@ -781,32 +781,42 @@ ScratchLocation choose_scratch_location(const char* tmpdir)
 {
     ScratchLocation location;
     std::vector<std::string> passed_over;
-    const auto take = [&](int at, const std::string& path, const std::string& shown) {
-        auto [directory, problem] = open_directory(at, path);
-        if (!directory.is_open()) {
-            passed_over.push_back(shown + " " + problem);
-            return false;
-        }
+    // Takes the directory at path (relative to base) where it will do, and
+    // else says why not.
+    const auto take = [&location](int base, const std::string& path) {
+        auto [directory, problem] = open_directory(base, path);
         location.fd = directory.release();
-        location.path = shown;
-        return true;
+        return problem;
     };
-    const bool tmpdir_set = tmpdir != nullptr && *tmpdir != '\0';
-    if (tmpdir_set && take(AT_FDCWD, tmpdir, "TMPDIR " + std::string(tmpdir))) {
+    if (tmpdir != nullptr && *tmpdir != '\0') {
         location.path = tmpdir;
-        return location;
+        if (const std::string problem = take(AT_FDCWD, location.path); !problem.empty()) {
+            passed_over.push_back("TMPDIR " + location.path + " " + problem);
+        }
     }
-    if (!take(AT_FDCWD, "/tmp", "/tmp")) {
+    if (location.fd < 0) {
+        location.path = "/tmp";
+        if (const std::string problem = take(AT_FDCWD, location.path); !problem.empty()) {
+            passed_over.push_back(location.path + " " + problem);
+        }
+    }
+    if (location.fd < 0) {
         // A directory of the suite's own beside its binary, made where it is
         // missing, and used only if it is still this user's alone.
         const std::string parent = binary_directory();
         const std::string name = "substring-demo-test-scratch";
-        const Fd at = open_directory(AT_FDCWD, parent).first;
-        if (at.is_open() && ::mkdirat(at.get(), name.c_str(), S_IRWXU) != 0 && errno != EEXIST) {
-            passed_over.push_back(parent + "/" + name + " cannot be made: " + std::strerror(errno));
-        } else if (!at.is_open() || !take(at.get(), name, parent + "/" + name)) {
-            throw std::runtime_error("no directory for scratch files: " + joined(passed_over));
+        location.path = parent + "/" + name;
+        auto [parent_directory, problem] = open_directory(AT_FDCWD, parent);
+        if (!parent_directory.is_open()) {
+            passed_over.push_back(parent + " " + problem);
+        } else if (::mkdirat(parent_directory.get(), name.c_str(), S_IRWXU) != 0 && errno != EEXIST) {
+            passed_over.push_back(location.path + " cannot be made: " + std::strerror(errno));
+        } else if (problem = take(parent_directory.get(), name); !problem.empty()) {
+            passed_over.push_back(location.path + " " + problem);
         }
+    }
+    if (location.fd < 0) {
+        throw std::runtime_error("no directory for scratch files: " + joined(passed_over));
     }
     if (!passed_over.empty()) {
         location.note = joined(passed_over) + ", so scratch files go to " + location.path;
