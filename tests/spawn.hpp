@@ -21,7 +21,7 @@ namespace test {
 // Where one of the child's standard output descriptors leads.
 enum class Sink {
     capture,      // a pipe that the parent reads to the end
-    file,         // a regular file that the parent reads back after the run
+    file,         // a file with no name in the scratch location for TMPDIR, read back after the run
     closed,       // not open at all in the child
     full_device,  // /dev/full: every write fails with ENOSPC
     broken_pipe,  // a pipe whose read end is already closed
@@ -111,8 +111,8 @@ struct ScratchLocation {
 ScratchLocation choose_scratch_location(const char* tmpdir);
 
 // Creates the file name in the directory open as directory, never one that
-// is there already nor through a symbolic link, with mode 0600 whatever the
-// umask, and unlinks it at once; returns its descriptor (close-on-exec),
+// is there already nor through a symbolic link, readable and writable by
+// this user alone whatever the umask, and unlinks it at once; returns its descriptor (close-on-exec),
 // which the caller closes. Throws std::system_error naming the step that
 // failed.
 int create_unnamed_file(int directory, const std::string& name);
