@@ -699,9 +699,6 @@ class Tmpdir : public testing::TestWithParam<TmpdirCase> {};
 TEST_P(Tmpdir, IsUsedOnlyWhereNoOneElseCanReachIt)
 {
     const TmpdirCase& param = GetParam();
-    if (param.another_owner && ::geteuid() != 0) {
-        GTEST_SKIP() << "only root can give a directory to another user";
-    }
     test::ScratchDirectory directory = scratch_beside_the_suite();
     std::string tmpdir = directory.path();
     if (std::string_view(param.made) == "file") {
@@ -739,19 +736,28 @@ TEST_P(Tmpdir, IsUsedOnlyWhereNoOneElseCanReachIt)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Tmpdir,
-    testing::Values(
+// Only root can give a directory to another user, so only a suite run as
+// root has that row.
+std::vector<TmpdirCase> tmpdir_cases()
+{
+    std::vector<TmpdirCase> cases{
         TmpdirCase{.name = "Private"},
         TmpdirCase{.name = "StickyAndWritableByAll", .mode = S_ISVTX | S_IRWXU | S_IRWXG | S_IRWXO},
         TmpdirCase{.name = "WritableByOthers",
                    .mode = S_IRWXU | S_IRWXG | S_IRWXO,
                    .refusal = "can be written by other users"},
         TmpdirCase{.name = "WritableByTheGroup", .mode = S_IRWXU | S_IRWXG, .refusal = "can be written by other users"},
-        TmpdirCase{.name = "OwnedByAnotherUser", .another_owner = true, .refusal = "belongs to another user"},
         TmpdirCase{.name = "NotADirectory", .made = "file", .refusal = "is not a directory"},
-        TmpdirCase{.name = "Missing", .made = "missing", .refusal = "cannot be opened: No such file or directory"}),
-    case_name<TmpdirCase>);
+        TmpdirCase{.name = "Missing", .made = "missing", .refusal = "cannot be opened: No such file or directory"},
+    };
+    if (::geteuid() == 0) {
+        cases.push_back(
+            TmpdirCase{.name = "OwnedByAnotherUser", .another_owner = true, .refusal = "belongs to another user"});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Tmpdir, testing::ValuesIn(tmpdir_cases()), case_name<TmpdirCase>);
 
 TEST(Scratch, FileIsPrivateAndHasNoName)
 {
