@@ -8,11 +8,12 @@
 #   NAME-VERSION-SYSTEM.zip            the installation, under NAME-VERSION-SYSTEM/
 #   NAME_VERSION_windows-x86_64.sha256 its SHA-256, as sha256sum prints it
 #
-# The zip's bytes depend on nothing but the files: they are installed into
-# a fresh folder, given fixed modes (0755 for the program, 0644 for the
-# texts) and the release's time stamp, and zipped by name in a fixed order,
-# with no directory entries, no extra fields (zip -X: no owner, no Unix
-# times) and the time zone UTC, since a zip's times are local times.
+# The zip's bytes depend on nothing but the files: they are copied into a
+# fresh folder as the install rules lay them out, given fixed modes (0755
+# for the program, 0644 for the texts) and the release's time stamp, and
+# zipped by name in a fixed order, with no directory entries, no extra
+# fields (zip -X: no owner, no Unix times) and the time zone UTC, since a
+# zip's times are local times.
 foreach(variable ZIP BINARY_DIR NAME VERSION SYSTEM SOURCE_DATE_EPOCH)
   if(NOT DEFINED ${variable} OR "${${variable}}" STREQUAL "")
     message(FATAL_ERROR "windows-zip.cmake: ${variable} is not given")
@@ -29,15 +30,16 @@ set(checksums "${NAME}_${VERSION}_${system}.sha256")
 set(stage "${BINARY_DIR}/windows-zip")
 file(REMOVE_RECURSE "${stage}")
 file(REMOVE "${BINARY_DIR}/${zip}" "${BINARY_DIR}/${checksums}")
-execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BINARY_DIR}" --prefix "${stage}/${folder}"
-                OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
-
+# The installed files, taken from the build tree as the install rules take
+# them (cmake --install would write over a user's install manifest there).
 set(members COPYRIGHT.txt LICENSE.txt README.txt substring-demo.exe)
-file(GLOB installed RELATIVE "${stage}/${folder}" "${stage}/${folder}/*")
-list(SORT installed)
-if(NOT installed STREQUAL members)
-  message(FATAL_ERROR "windows-zip.cmake: the installation holds ${installed}, not ${members}")
-endif()
+file(MAKE_DIRECTORY "${stage}/${folder}")
+foreach(member IN LISTS members)
+  file(COPY_FILE "${BINARY_DIR}/${member}" "${stage}/${folder}/${member}" RESULT copied)
+  if(NOT copied EQUAL 0)
+    message(FATAL_ERROR "windows-zip.cmake: ${BINARY_DIR}/${member}: ${copied}")
+  endif()
+endforeach()
 set(paths "")
 foreach(member IN LISTS members)
   set(permissions OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
