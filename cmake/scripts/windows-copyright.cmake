@@ -4,8 +4,7 @@
 # cmake -DMAP=FILE -DTEMPLATE=FILE -DOUTPUT=FILE -P windows-copyright.cmake:
 # writes a Windows build's COPYRIGHT.txt from TEMPLATE, with CRLF line ends,
 # naming each library whose code the linker's map MAP shows in the
-# program, with its licence. A static link with nothing known to name
-# fails, so that the text never leaves out what is there.
+# program, with its licence.
 foreach(variable MAP TEMPLATE OUTPUT)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "windows-copyright.cmake: ${variable} is not given")
@@ -32,13 +31,14 @@ foreach(pair "mingw;lib(mingw32|mingwex|msvcrt)\\.a" "stdcxx;libstdc\\+\\+\\.a" 
     string(APPEND libraries "${${key}_text}")
   endif()
 endforeach()
-if(NOT map MATCHES "/libstdc\\+\\+\\.a\\(" OR NOT map MATCHES "/libmingw(32|ex)\\.a\\(")
-  message(FATAL_ERROR "windows-copyright.cmake: ${MAP} shows no static libstdc++ or mingw-w64 runtime in the "
-                      "program; it is not the static link this text is written for")
-endif()
 if(libraries MATCHES "GCC Runtime Library Exception")
   string(APPEND libraries
          "\nThe texts of the GNU General Public License, version 3, and of the GCC\nRuntime Library Exception are at https://www.gnu.org/licenses/gpl-3.0.txt\nand https://www.gnu.org/licenses/gcc-exception-3.1.txt.\n")
+endif()
+if(libraries STREQUAL "")
+  set(libraries "The program holds the code of no other library.\n")
+else()
+  set(libraries "The program holds parts of these libraries, which the link took in,\neach under its own licence:\n\n${libraries}")
 endif()
 set(SUBSTRING_DEMO_LINKED_LIBRARIES "${libraries}")
 file(READ "${TEMPLATE}" text)
