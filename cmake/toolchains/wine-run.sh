@@ -27,7 +27,7 @@ if ((status == 53)); then
     exit 1
 fi
 if ((status == 0)) && [[ ! -s $output ]]; then
-    echo "wine-run.sh: $1 printed nothing under Wine ($wine) and exited 0: Wine did not run it" >&2
+    echo "wine-run.sh: $1 printed nothing under Wine ($wine) and exited 0, as a program that this Wine cannot run does (an i686 one under wine64 alone)" >&2
     exit 1
 fi
 exit "$status"
