@@ -4,8 +4,8 @@
 #
 # wine-run.sh WINE PREFIX PROGRAM [ARG...]: runs a Windows program under
 # Wine's loader WINE, with the Wine prefix PREFIX (made on first use, and
-# never the user's home) and Wine's own messages off, and ends with the
-# program's status. Its standard output is passed on when it has ended.
+# never the user's home), Wine's own messages off and no display, and ends
+# with the program's status. Its standard output is passed on when it has ended.
 #
 # Wine that cannot run a program does not always say so: a program that
 # needs a DLL that is not there ends with status 53 and no output, and a
@@ -19,7 +19,11 @@ shift 2
 mkdir -p "$prefix" || exit 1
 output=$(mktemp) || exit 1
 trap 'rm -f "$output"' EXIT
-WINEPREFIX=$prefix WINEDEBUG=-all "$wine" "$@" >"$output"
+# No display driver (Debian 13's Wine aborts as it makes a prefix without a
+# display when its output is not a terminal), and no .NET or HTML engine,
+# which a new prefix would otherwise look for.
+WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winewayland.drv,winex11.drv=d" \
+    "$wine" "$@" >"$output"
 status=$?
 cat "$output"
 if ((status == 53)); then
