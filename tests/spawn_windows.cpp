@@ -179,8 +179,8 @@ Output make_output(Sink sink)
         // The file itself is kept open (and deleted at the end) here; the
         // child gets a second handle to it, with read access alone.
         output.kept = temporary_file();
-        output.child = open_existing(path_of(output.kept), GENERIC_READ,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        output.child =
+            open_existing(path_of(output.kept), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
         if (output.child.get() == nullptr) {
             fail("CreateFileA for reading");
         }

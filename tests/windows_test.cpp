@@ -163,16 +163,15 @@ INSTANTIATE_TEST_SUITE_P(
         WriteErrorCase{.name = "ReaderGone", .out = test::Sink::broken_pipe, .cause = "Broken pipe"},
         WriteErrorCase{.name = "ReaderGoneAndErrorToNul", .out = test::Sink::broken_pipe, .err = test::Sink::nul},
         WriteErrorCase{.name = "DiskFull", .out = test::Sink::full_device, .cause = "No space left on device"},
-        WriteErrorCase{
-            .name = "DiskFullAndNoStandardError", .out = test::Sink::full_device, .err = test::Sink::none}),
+        WriteErrorCase{.name = "DiskFullAndNoStandardError", .out = test::Sink::full_device, .err = test::Sink::none}),
     case_name<WriteErrorCase>);
 
 // The helper itself: the command line it makes gives the child exactly the
 // arguments asked for, which the Arguments cases rely on.
 TEST(Harness, QuotesArgumentsAsTheCRuntimeSplitsThem)
 {
-    EXPECT_EQ(test::command_line({"a.exe", "plain", "", "two words", R"(say "hi")", R"(ends\)", R"(a\\b)",
-                                 R"(quoted ends\)"}),
+    EXPECT_EQ(test::command_line(
+                  {"a.exe", "plain", "", "two words", R"(say "hi")", R"(ends\)", R"(a\\b)", R"(quoted ends\)"}),
               R"(a.exe plain "" "two words" "say \"hi\"" ends\ a\\b "quoted ends\\")");
 }
 
