@@ -31,7 +31,7 @@ set_tests_properties(wine-runs-the-program PROPERTIES FIXTURES_SETUP wine TIMEOU
 # `wineserver -k` fails where the server has already ended on its own, a few
 # seconds after its last program; `-w` then waits until none is left.
 add_test(NAME wine-server-stops
-         COMMAND bash -c [[export WINEPREFIX=$1; "$2" -k 2>/dev/null; "$2" -w]] wine-server-stops
+         COMMAND bash -c [[unset TMPDIR; export WINEPREFIX=$1; "$2" -k 2>/dev/null; "$2" -w]] wine-server-stops
                  "${PROJECT_BINARY_DIR}/wine" "${SUBSTRING_DEMO_WINESERVER}")
 set_tests_properties(wine-server-stops PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
 

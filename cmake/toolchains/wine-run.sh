@@ -19,10 +19,11 @@ shift 2
 mkdir -p "$prefix" || exit 1
 output=$(mktemp) || exit 1
 trap 'rm -f "$output"' EXIT
-# No display driver (Debian 13's Wine aborts as it makes a prefix without a
-# display when its output is not a terminal), and no .NET or HTML engine,
-# which a new prefix would otherwise look for.
-WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winewayland.drv,winex11.drv=d" \
+# No display driver, which these programs have no use for and which would
+# say on standard error that there is no display, and no .NET or HTML
+# engine, which a new prefix would look for. TMPDIR is unset for Wine alone:
+# Debian 13's Wine aborts ("free(): invalid pointer") wherever it is set.
+env -u TMPDIR WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winewayland.drv,winex11.drv=d" \
     "$wine" "$@" >"$output"
 status=$?
 cat "$output"
