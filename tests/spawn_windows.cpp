@@ -137,12 +137,53 @@ std::string path_of(const Handle& handle)
     return {path.data(), length};
 }
 
+// A pipe in message mode, to which each write is a message of its own, read
+// as one: its server end, which this process reads, and its client end.
+// The name is this process's and the pipe's count; a pipe of that name made
+// first by anyone else makes this fail rather than share it.
+Pipe make_message_pipe()
+{
+    static unsigned int made = 0;
+    const std::string name =
+        R"(\\.\pipe\substring-demo-tests-)" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++made);
+    Handle server(::CreateNamedPipeA(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                     PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+                                     1, 0, pipe_size, 0, nullptr));
+    if (server.get() == nullptr) {
+        fail("CreateNamedPipeA " + name);
+    }
+    Handle client(
+        ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (client.get() == nullptr) {
+        fail("CreateFileA " + name);
+    }
+    return {std::move(server), std::move(client)};
+}
+
+// Each message still in a message pipe whose writers have all gone.
+std::vector<std::string> read_messages(const Handle& handle)
+{
+    std::vector<std::string> messages;
+    std::string buffer(pipe_size, '\0');
+    for (;;) {
+        DWORD got = 0;
+        if (::ReadFile(handle.get(), buffer.data(), pipe_size, &got, nullptr) == 0) {
+            if (::GetLastError() == ERROR_BROKEN_PIPE || ::GetLastError() == ERROR_PIPE_NOT_CONNECTED) {
+                return messages;
+            }
+            fail("ReadFile from a message pipe");
+        }
+        messages.emplace_back(buffer.data(), got);
+    }
+}
+
 // One of the child's output handles, as its sink makes it: child is what the
 // child gets (none: no handle), kept what this process reads afterwards.
 struct Output {
     Handle child;
     Handle kept;
     bool file = false;
+    bool messages = false;
 };
 
 Output make_output(Sink sink)
@@ -153,6 +194,13 @@ Output make_output(Sink sink)
         Pipe pipe = make_pipe();
         output.child = std::move(pipe.write);
         output.kept = std::move(pipe.read);
+        break;
+    }
+    case Sink::messages: {
+        Pipe pipe = make_message_pipe();
+        output.child = std::move(pipe.write);
+        output.kept = std::move(pipe.read);
+        output.messages = true;
         break;
     }
     case Sink::file:
@@ -335,7 +383,14 @@ Outcome run(const Spawn& spawn)
         fail("GetExitCodeProcess");
     }
     outcome.exit_code = code;
-    outcome.out = collect(out);
+    if (out.messages) {
+        outcome.out_writes = read_messages(out.kept);
+        for (const std::string& message : outcome.out_writes) {
+            outcome.out += message;
+        }
+    } else {
+        outcome.out = collect(out);
+    }
     outcome.err = collect(err);
     if (input_kept.get() != nullptr) {
         outcome.unread = read_all(input_kept);

@@ -18,6 +18,7 @@ namespace test {
 // Where one of the child's standard output handles leads.
 enum class Sink {
     capture,      // a pipe that the parent reads to the end
+    messages,     // a pipe in message mode, which keeps each write apart
     file,         // a temporary file that the parent reads back after the run
     nul,          // the NUL device, which takes every write
     none,         // no handle at all
@@ -38,10 +39,11 @@ struct Spawn {
 };
 
 struct Outcome {
-    unsigned long exit_code = 0;  // as GetExitCodeProcess reports it
-    std::string out;              // standard output, when captured or a file
-    std::string err;              // standard error, when captured or a file
-    std::string unread;           // what was left of standard input after the run
+    unsigned long exit_code = 0;          // as GetExitCodeProcess reports it
+    std::string out;                      // standard output, when captured or a file
+    std::vector<std::string> out_writes;  // each write to standard output, when it is a message pipe
+    std::string err;                      // standard error, when captured or a file
+    std::string unread;                   // what was left of standard input after the run
 };
 
 // The child gets the three handles of its case and no other handle of this

@@ -48,7 +48,7 @@ std::string case_name(const testing::TestParamInfo<Case>& case_info)
 }
 
 struct KeptCase {
-    const char* name;
+    const char* name = "";
     test::Sink out;
     std::string_view kept;  // what standard output holds after the run
 };
@@ -117,8 +117,23 @@ TEST(Input, NoStandardInputChangesNothing)
     EXPECT_EQ(outcome.err, "");
 }
 
+TEST(Flushing, EachLineIsOneWrite)
+{
+    // Each write to a pipe in message mode is a message of its own, so a line
+    // held back in a buffer would show as one message of both lines, or a
+    // line split in two as two.
+    test::Spawn spawn = program_with();
+    spawn.out = test::Sink::messages;
+
+    const test::Outcome outcome = test::run(spawn);
+
+    EXPECT_EQ(outcome.exit_code, 0U);
+    const std::vector<std::string> expected_writes = {"plane\r\n", "plane landed on time.\r\n"};
+    EXPECT_EQ(outcome.out_writes, expected_writes);
+}
+
 struct WriteErrorCase {
-    const char* name;
+    const char* name = "";
     test::Sink out = test::Sink::capture;
     test::Sink err = test::Sink::capture;
     const char* cause = "";  // what the message says went wrong
