@@ -61,17 +61,31 @@ message(STATUS "substring-demo: left out of a Windows program, as they do not ap
                "(ELF's; a PE's data is kept from running by --nxcompat)")
 
 # Fortified calls where the build optimises and MinGW-w64's headers have
-# them (__MINGW_FORTIFY_LEVEL, from its version 11 on).
+# them (__MINGW_FORTIFY_LEVEL), checked with the build type's own flags and
+# linked, since the checked calls are libssp's; a level that the flags set
+# already is left as it is. SUBSTRING_DEMO_FORTIFY_LEVEL is the level added.
+if(CMAKE_BUILD_TYPE STREQUAL "")
+  set(CMAKE_TRY_COMPILE_CONFIGURATION None)
+else()
+  set(CMAKE_TRY_COMPILE_CONFIGURATION ${CMAKE_BUILD_TYPE})
+endif()
+try_compile(
+  substring_demo_fortify_preset SOURCE_FROM_CONTENT fortify.cpp
+  "#include <cstdio>\n#ifndef _FORTIFY_SOURCE\n#error no\n#endif\nint main() { return 0; }\n"
+  NO_CACHE)
 try_compile(
   substring_demo_mingw_fortify SOURCE_FROM_CONTENT fortify.cpp
-  "#include <cstdio>\n#if !(defined(__OPTIMIZE__) && defined(__MINGW_FORTIFY_LEVEL) && __MINGW_FORTIFY_LEVEL >= 2)\n#error no\n#endif\nint main() { return 0; }\n"
+  "#include <cstring>\n#if !(defined(__MINGW_FORTIFY_LEVEL) && __MINGW_FORTIFY_LEVEL >= 2)\n#error no\n#endif\nint main(int argc, char** argv) { char copy[16]; std::strcpy(copy, argv[0]); return copy[argc]; }\n"
   NO_CACHE
   COMPILE_DEFINITIONS -D_FORTIFY_SOURCE=2 -fstack-protector-strong
   LINK_OPTIONS -fstack-protector-strong)
-if(substring_demo_mingw_fortify)
+unset(CMAKE_TRY_COMPILE_CONFIGURATION)
+if(substring_demo_fortify_preset)
+  message(STATUS "substring-demo: _FORTIFY_SOURCE is the flags', left as it is")
+elseif(substring_demo_mingw_fortify AND SUBSTRING_DEMO_HAVE_STACK_PROTECTOR_LINKED)
   target_compile_definitions(substring_demo_hardening INTERFACE _FORTIFY_SOURCE=2)
   set(SUBSTRING_DEMO_FORTIFY_LEVEL 2)
 else()
-  message(STATUS "substring-demo: no _FORTIFY_SOURCE: the build does not optimise, or the C runtime's headers "
-                 "have no fortified calls")
+  message(STATUS "substring-demo: no _FORTIFY_SOURCE: the build does not optimise, or the C runtime's fortified "
+                 "calls do not link here")
 endif()
