@@ -6,12 +6,12 @@
 # address-space layout randomisation with high-entropy 64-bit addresses
 # (--dynamicbase, --high-entropy-va), data execution prevention
 # (--nxcompat), the stack protector, which MinGW-w64's GCC takes from libssp
-# and so must be given at link time too, and a fixed time stamp in the
-# image's header (--no-insert-timestamp) in place of the time of the link.
-# Each is checked first, and taken only where the toolchain has it; what
-# does not apply to a PE is left out with its reason. SUBSTRING_DEMO_PE_FLAGS
-# lists the linker's options taken, for the windows gate to find in the
-# image.
+# and so must be given at link time too, fortified calls where the build
+# optimises, and a fixed time stamp in the image's header
+# (--no-insert-timestamp) in place of the time of the link. Each is checked
+# first, and taken only where the toolchain has it; what does not apply to
+# a PE is left out with its reason. The windows gate reads the image's
+# header for what the linker's options set.
 include(CheckCXXSourceCompiles)
 include(CheckLinkerFlag)
 
@@ -19,7 +19,6 @@ set(SUBSTRING_DEMO_PIE OFF)
 set(SUBSTRING_DEMO_FULL_RELRO OFF)
 set(SUBSTRING_DEMO_NOEXECSTACK OFF)
 set(SUBSTRING_DEMO_FORTIFY_LEVEL 0)
-set(SUBSTRING_DEMO_PE_FLAGS "")
 
 foreach(flag dynamicbase high-entropy-va nxcompat no-insert-timestamp)
   string(MAKE_C_IDENTIFIER "SUBSTRING_DEMO_HAVE_${flag}" have_flag)
@@ -27,7 +26,6 @@ foreach(flag dynamicbase high-entropy-va nxcompat no-insert-timestamp)
   check_linker_flag(CXX "LINKER:--${flag}" ${have_flag})
   if(${have_flag})
     target_link_options(substring_demo_hardening INTERFACE "LINKER:--${flag}")
-    list(APPEND SUBSTRING_DEMO_PE_FLAGS ${flag})
   else()
     message(STATUS "substring-demo: the linker does not take --${flag}, so the program goes without it")
   endif()
