@@ -12,6 +12,12 @@ include(CheckPIESupported)
 
 add_library(substring_demo_hardening INTERFACE)
 
+# A Windows program is a PE image, whose hardening is of its own.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/HardeningWindows.cmake)
+  return()
+endif()
+
 check_pie_supported(OUTPUT_VARIABLE substring_demo_pie_error LANGUAGES CXX)
 if(CMAKE_CXX_LINK_PIE_SUPPORTED)
   set(SUBSTRING_DEMO_PIE ON)

@@ -11,6 +11,12 @@ include(GNUInstallDirs)
 set(SUBSTRING_DEMO_MAINTAINER "substring-demo developers <substring-demo@example.org>"
     CACHE STRING "Maintainer named in the packages and the changelog")
 
+# A Windows installation has no manual page or Unix layout: it is the
+# folder of the release's zip (cmake/WindowsRelease.cmake).
+if(WIN32)
+  return()
+endif()
+
 configure_file(doc/substring-demo.1.in substring-demo.1 @ONLY)
 configure_file(doc/changelog.in changelog @ONLY)
 

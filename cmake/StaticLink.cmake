@@ -68,7 +68,17 @@ function(substring_demo_static_probe result why)
   endif()
 endfunction()
 
-if(SUBSTRING_DEMO_STATIC)
+if(SUBSTRING_DEMO_STATIC AND WIN32)
+  # A Windows program is linked wholly static (-static): the C++ runtime and
+  # libgcc in the image, so that it needs no DLL but Windows' own and its C
+  # runtime; nothing there is a PIE. The windows gate checks what it imports.
+  set(SUBSTRING_DEMO_LINKED_STATIC ON)
+  target_link_options(substring_demo_static_link INTERFACE -static)
+  check_linker_flag(CXX "LINKER:--gc-sections" SUBSTRING_DEMO_HAVE_GC_SECTIONS)
+  if(SUBSTRING_DEMO_HAVE_GC_SECTIONS)
+    target_link_options(substring_demo_static_link INTERFACE "LINKER:--gc-sections")
+  endif()
+elseif(SUBSTRING_DEMO_STATIC)
   set(substring_demo_why "the toolchain is not GCC or Clang, or makes no PIE")
   if(SUBSTRING_DEMO_PIE AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     substring_demo_static_probe(substring_demo_static_pie substring_demo_why)

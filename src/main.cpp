@@ -13,6 +13,10 @@
 
 #include <unistd.h>
 
+#ifdef _WIN32
+#include <stdlib.h>  // _doserrno, the Windows error behind errno
+#endif
+
 namespace {
 
 // Says on standard error that output was lost, and why, and gives the exit
@@ -20,6 +24,14 @@ namespace {
 // so that runs sharing one standard error never interleave mid-line.
 int write_error(int error)
 {
+#ifdef _WIN32
+    // Windows' C runtime reports a write to a pipe whose reader has gone as
+    // EINVAL; the system's own code behind it (ERROR_NO_DATA, or under Wine
+    // ERROR_PIPE_NOT_CONNECTED) says it is a broken pipe.
+    if (error == EINVAL && (_doserrno == 232 || _doserrno == 233)) {
+        error = EPIPE;
+    }
+#endif
     std::string message = "substring-demo: write error";
     if (error != 0) {
         message += ": ";

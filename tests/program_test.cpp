@@ -4,6 +4,7 @@
 // Black-box tests of the built program: everything it does shows at the
 // process boundary, in its output, its exit status and what it leaves unread.
 
+#include "argument_cases.hpp"
 #include "spawn.hpp"
 
 #include <gtest/gtest.h>
@@ -140,15 +141,7 @@ TEST(Output, IsExactlyTheTwoLinesAndNothingElse)
     EXPECT_EQ(outcome.err, "");
 }
 
-struct ArgumentCase {
-    const char* name;
-    std::vector<std::string> args;
-};
-
-void PrintTo(const ArgumentCase& argument_case, std::ostream* out)
-{
-    *out << argument_case.name;
-}
+using test::ArgumentCase;
 
 class Arguments : public testing::TestWithParam<ArgumentCase> {};
 
@@ -161,18 +154,7 @@ TEST_P(Arguments, AreIgnored)
     EXPECT_EQ(outcome.err, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Arguments,
-    testing::Values(ArgumentCase{.name = "Help", .args = {"--help"}},
-                    ArgumentCase{.name = "Version", .args = {"--version"}},
-                    ArgumentCase{.name = "UnknownOptions", .args = {"-x", "--no-such-option", "-"}},
-                    ArgumentCase{.name = "EndOfOptions", .args = {"--", "file"}},
-                    ArgumentCase{.name = "Empty", .args = {""}},
-                    ArgumentCase{.name = "FormatDirectives", .args = {"%s%n%x", "%"}},
-                    ArgumentCase{.name = "NotText", .args = {"\xff\xfe", "\x01\x7f"}},
-                    ArgumentCase{.name = "ANamedFile", .args = {"/etc/hostname"}},
-                    ArgumentCase{.name = "Many", .args = std::vector<std::string>(10000, "argument")}),
-    case_name<ArgumentCase>);
+INSTANTIATE_TEST_SUITE_P(Table, Arguments, testing::ValuesIn(test::argument_cases()), case_name<ArgumentCase>);
 
 TEST(Input, WaitingDataIsLeftUnread)
 {

@@ -1,0 +1,39 @@
+# SPDX-FileCopyrightText: 2026 The substring-demo developers
+# SPDX-License-Identifier: MIT
+#
+# The suite of a Windows build, run here under Wine through the build's
+# emulator (cmake/toolchains/MinGW.cmake): the cases about the program's
+# bytes, exit status and messages, which start it with CreateProcess. The
+# POSIX suite's cases about signals, resource limits, descriptors, strace
+# and the ELF image have no Windows counterpart and are not built.
+add_executable(substring-demo-windows-tests windows_test.cpp spawn_windows.cpp)
+target_compile_features(substring-demo-windows-tests PRIVATE cxx_std_20)
+target_link_libraries(substring-demo-windows-tests PRIVATE ${gtest_main} substring_demo_warnings
+                                                           substring_demo_hardening)
+# Linked wholly static (the toolchain file says why).
+target_link_options(substring-demo-windows-tests PRIVATE ${SUBSTRING_DEMO_TEST_LINK_OPTIONS})
+# The program is found from the suite's own directory, a path that means the
+# same to Windows and to Wine.
+cmake_path(RELATIVE_PATH PROJECT_BINARY_DIR BASE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}" OUTPUT_VARIABLE
+           program_directory)
+cmake_path(APPEND program_directory "substring-demo.exe" OUTPUT_VARIABLE program_from_tests)
+cmake_path(NATIVE_PATH program_from_tests program_from_tests)
+string(REPLACE "/" "\\\\" program_from_tests "${program_from_tests}")
+target_compile_definitions(substring-demo-windows-tests PRIVATE SUBSTRING_DEMO_PROGRAM_FROM_TESTS="${program_from_tests}")
+add_dependencies(substring-demo-windows-tests substring-demo)
+
+# Wine's server serves every program of the prefix and outlives them: the
+# first test starts it by running the program, which shows that Wine runs
+# it at all (the emulator fails a run that exits 53 or prints nothing), and
+# the last stops it.
+add_test(NAME wine-runs-the-program COMMAND substring-demo)
+set_tests_properties(wine-runs-the-program PROPERTIES FIXTURES_SETUP wine TIMEOUT 120)
+# `wineserver -k` fails where the server has already ended on its own, a few
+# seconds after its last program; `-w` then waits until none is left.
+add_test(NAME wine-server-stops
+         COMMAND bash -c [[unset TMPDIR; export WINEPREFIX=$1; "$2" -k 2>/dev/null; "$2" -w]] wine-server-stops
+                 "${PROJECT_BINARY_DIR}/wine" "${SUBSTRING_DEMO_WINESERVER}")
+set_tests_properties(wine-server-stops PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
+
+gtest_discover_tests(substring-demo-windows-tests NO_PRETTY_VALUES DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                     PROPERTIES TIMEOUT 60 FIXTURES_REQUIRED wine)
