@@ -10,11 +10,13 @@
 # echo that from the program it runs.
 #
 # Variables: SUITE, the command that runs the suite (a list: an emulator's
-# words, then the suite); TIMEOUT, each test's timeout in seconds.
+# words, then the suite); TIMEOUT, each test's timeout in seconds;
+# PROPERTIES, further test properties for each (PROPERTY VALUE...).
 list(GET SUITE -1 suite_binary)
 if(NOT EXISTS "${suite_binary}")
   # Nothing to list before the suite is built; a test says so.
-  add_test(substring-demo-tests_NOT_BUILT substring-demo-tests_NOT_BUILT)
+  get_filename_component(suite_name "${suite_binary}" NAME_WE)
+  add_test(${suite_name}_NOT_BUILT ${suite_name}_NOT_BUILT)
   return()
 endif()
 execute_process(
@@ -22,7 +24,9 @@ execute_process(
   OUTPUT_VARIABLE listing
   ERROR_VARIABLE listing_errors
   RESULT_VARIABLE result
-  TIMEOUT ${TIMEOUT})
+  # An emulator's first run may have to set itself up (Wine makes its
+  # prefix), which takes longer than a case.
+  TIMEOUT 120)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "substring-demo: cannot list the cases of ${suite_binary}: ${result}\n${listing}${listing_errors}")
 endif()
@@ -38,7 +42,7 @@ foreach(line IN LISTS lines)
   elseif(line MATCHES "^  ([A-Za-z0-9_/]+)( .*)?$" AND NOT test_suite STREQUAL "")
     set(name "${test_suite}.${CMAKE_MATCH_1}")
     add_test("${name}" ${SUITE} "--gtest_filter=${name}")
-    set_tests_properties("${name}" PROPERTIES TIMEOUT ${TIMEOUT} SKIP_RETURN_CODE 77)
+    set_tests_properties("${name}" PROPERTIES TIMEOUT ${TIMEOUT} SKIP_RETURN_CODE 77 ${PROPERTIES})
   elseif(NOT line STREQUAL "")
     message(FATAL_ERROR "substring-demo: a line that is no case in the listing of ${suite_binary}: ${line}")
   endif()

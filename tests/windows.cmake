@@ -6,7 +6,7 @@
 # bytes, exit status and messages, which start it with CreateProcess. The
 # POSIX suite's cases about signals, resource limits, descriptors, strace
 # and the ELF image have no Windows counterpart and are not built.
-add_executable(substring-demo-windows-tests windows_test.cpp spawn_windows.cpp)
+add_executable(substring-demo-windows-tests main.cpp windows_test.cpp spawn_windows.cpp)
 target_compile_features(substring-demo-windows-tests PRIVATE cxx_std_20)
 target_link_libraries(substring-demo-windows-tests PRIVATE ${gtest_main} substring_demo_warnings
                                                            substring_demo_hardening)
@@ -35,5 +35,4 @@ add_test(NAME wine-server-stops
                  "${PROJECT_BINARY_DIR}/wine" "${SUBSTRING_DEMO_WINESERVER}")
 set_tests_properties(wine-server-stops PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
 
-gtest_discover_tests(substring-demo-windows-tests NO_PRETTY_VALUES DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                     PROPERTIES TIMEOUT 60 FIXTURES_REQUIRED wine)
+substring_demo_add_cases(substring-demo-windows-tests FIXTURES_REQUIRED wine)
