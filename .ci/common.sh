@@ -64,7 +64,7 @@ usage_line() {
 }
 
 # ports: the rows of cmake/ports.txt, one a line: architecture, triplet,
-# processor, emulator (- for none) and notes.
+# processor, emulator (- for none), releases and notes.
 ports() {
     grep -v -e '^#' -e '^[[:space:]]*$' cmake/ports.txt
 }

@@ -38,7 +38,16 @@ function(substring_demo_static_probe result why)
   set(${result} OFF PARENT_SCOPE)
   set(${result}_relr OFF PARENT_SCOPE)
   if(NOT linked)
-    string(REGEX MATCH "[^\n]*(ld|error)[^\n]*: [^\n]*" complaint "${output}")
+    # The linker's first complaint, such as "/usr/bin/ld: cannot find
+    # rcrt1.o: ...": a line whose first word is a linker's path or name (ld,
+    # ld.bfd, ld.gold, ld.lld, TRIPLET-ld). Else the compiler driver's first
+    # error. The output holds the build tool's command lines too (CMake 3.31
+    # shows "Run Build Command(s): /usr/bin/ninja ..."), so only a line's
+    # first word may name the linker.
+    string(REGEX MATCH "(^|\n)[ \t]*[^ \t\n:]*ld(\\.[a-z]+)?: [^\n]*" complaint "${output}")
+    if(NOT complaint)
+      string(REGEX MATCH "(^|\n)[^\n]*error: [^\n]*" complaint "${output}")
+    endif()
     string(STRIP "${complaint}" complaint)
     set(${why} "it does not link (${complaint})" PARENT_SCOPE)
     return()

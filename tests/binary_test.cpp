@@ -51,7 +51,7 @@ std::optional<Linkage> read_linkage(const std::string& path)
     Linkage linkage;
     linkage.position_independent = header->e_type == ET_DYN;
     for (std::size_t i = 0; i < header->e_phnum; ++i) {
-        const auto segment = read_at<ElfW(Phdr)>(image, header->e_phoff + i * sizeof(ElfW(Phdr)));
+        const auto segment = read_at<ElfW(Phdr)>(image, header->e_phoff + (i * sizeof(ElfW(Phdr))));
         if (!segment) {
             return std::nullopt;
         }
@@ -90,7 +90,9 @@ std::optional<Linkage> read_linkage(const std::string& path)
 TEST(Binary, IsLinkedAsTheBuildChose)
 {
     const std::optional<Linkage> linkage = read_linkage(SUBSTRING_DEMO_PROGRAM);
-    ASSERT_TRUE(linkage) << SUBSTRING_DEMO_PROGRAM << " is not a readable ELF file";
+    if (!linkage) {
+        FAIL() << SUBSTRING_DEMO_PROGRAM << " is not a readable ELF file";
+    }
 
     // A static program has no program interpreter: nothing is loaded or
     // bound before it starts.

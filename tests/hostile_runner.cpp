@@ -67,7 +67,7 @@ constexpr unsigned audit_arch = 0;
 // call of this architecture goes through.
 void refuse_close_range(int error)
 {
-    const auto errno_action = static_cast<unsigned>(SECCOMP_RET_ERRNO) | static_cast<unsigned>(error);
+    const auto errno_action = SECCOMP_RET_ERRNO | static_cast<unsigned>(error);
     std::vector<sock_filter> program{
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, audit_arch, 0, 2),
@@ -76,7 +76,7 @@ void refuse_close_range(int error)
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_RET | BPF_K, errno_action),
     };
-    const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+    const sock_fprog filter{.len = static_cast<unsigned short>(program.size()), .filter = program.data()};
     // NOLINTBEGIN(cppcoreguidelines-pro-type-vararg): Linux's prctl
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
         give_up("prctl PR_SET_NO_NEW_PRIVS");

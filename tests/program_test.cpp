@@ -281,9 +281,9 @@ int close_of_standard_output()
     std::istringstream trace(outcome.err);
     int closes = 0;
     for (std::string line; std::getline(trace, line);) {
-        if (line.rfind("close(", 0) == 0) {
+        if (line.starts_with("close(")) {
             ++closes;
-            if (line.rfind("close(1)", 0) == 0) {
+            if (line.starts_with("close(1)")) {
                 return closes;
             }
         }
@@ -581,7 +581,7 @@ TEST(Harness, ChildGetsOnlyItsStandardDescriptors)
     ASSERT_EQ(::dup2(leaked[0], far), far) << std::strerror(errno);
     const Restore close_far([far] { ::close(far); });
     constexpr rlim_t lowered_limit = 64;
-    const rlimit lowered{std::min(static_cast<rlim_t>(far), lowered_limit), limit.rlim_max};
+    const rlimit lowered{.rlim_cur = std::min(static_cast<rlim_t>(far), lowered_limit), .rlim_max = limit.rlim_max};
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0) << std::strerror(errno);
     const Restore restore_limit([limit] { ::setrlimit(RLIMIT_NOFILE, &limit); });
     // A preloaded library (LD_PRELOAD, as faketime and fakeroot set it) may
@@ -611,7 +611,7 @@ std::string proc_field(const std::string& text, const std::string& label)
 {
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
-        if (line.rfind(label, 0) == 0) {
+        if (line.starts_with(label)) {
             return line.substr(label.size());
         }
     }

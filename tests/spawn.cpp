@@ -121,7 +121,7 @@ Pipe make_pipe()
     }
     Fd read(fds[0]);
     Fd write(fds[1]);
-    return {own(read.release(), "pipe2"), own(write.release(), "pipe2")};
+    return {.read = own(read.release(), "pipe2"), .write = own(write.release(), "pipe2")};
 }
 
 // Why a directory opened for scratch files is not safe to make them in, or
@@ -130,7 +130,7 @@ Pipe make_pipe()
 // renaming or removing what others made there, as in /tmp.
 std::string unsafe_because(int directory)
 {
-    struct stat status {};
+    struct stat status{};
     if (::fstat(directory, &status) != 0) {
         return std::string("cannot be examined: ") + std::strerror(errno);
     }
@@ -444,7 +444,7 @@ void set_up_signals(const Spawn& spawn, int status_fd)
             give_up(status_fd, "rt_sigaction SIG_DFL");
         }
     }
-    struct sigaction action {};
+    struct sigaction action{};
     action.sa_handler = SIG_IGN;  // NOLINT(cppcoreguidelines-pro-type-union-access): POSIX's sigaction
     for (const int signal : spawn.ignored_signals) {
         if (::sigaction(signal, &action, nullptr) != 0) {
@@ -468,12 +468,12 @@ void set_up_signals(const Spawn& spawn, int status_fd)
 void set_up_limits(const Spawn& spawn, int status_fd)
 {
     // A case that ends the program by a signal leaves no core file behind.
-    const rlimit no_core{0, 0};
+    const rlimit no_core{.rlim_cur = 0, .rlim_max = 0};
     if (::setrlimit(RLIMIT_CORE, &no_core) != 0) {
         give_up(status_fd, "setrlimit RLIMIT_CORE");
     }
     if (spawn.file_size_limit) {
-        const rlimit limit{*spawn.file_size_limit, *spawn.file_size_limit};
+        const rlimit limit{.rlim_cur = *spawn.file_size_limit, .rlim_max = *spawn.file_size_limit};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
             give_up(status_fd, "setrlimit RLIMIT_FSIZE");
         }
@@ -568,7 +568,7 @@ class DefaultSigchld {
 public:
     DefaultSigchld()
     {
-        struct sigaction action {};
+        struct sigaction action{};
         action.sa_handler = SIG_DFL;  // NOLINT(cppcoreguidelines-pro-type-union-access): POSIX's sigaction
         if (::sigaction(SIGCHLD, &action, &saved_) != 0) {
             fail("sigaction SIGCHLD");
@@ -581,7 +581,7 @@ public:
     ~DefaultSigchld() { ::sigaction(SIGCHLD, &saved_, nullptr); }
 
 private:
-    struct sigaction saved_ {};
+    struct sigaction saved_{};
 };
 
 // The descriptors above 2 that this process has open, from /proc; none
@@ -625,7 +625,7 @@ std::runtime_error still_running(const Spawn& spawn)
 // not: end of file on the status pipe means the exec went through.
 void await_exec(const Spawn& spawn, Child& child, const Fd& status, Clock::time_point deadline)
 {
-    std::vector<pollfd> status_ready{{status.get(), POLLIN, 0}};
+    std::vector<pollfd> status_ready{{.fd = status.get(), .events = POLLIN, .revents = 0}};
     if (!poll_until(status_ready, deadline)) {
         throw still_running(spawn);
     }
@@ -753,7 +753,7 @@ std::optional<std::string> find_program(const std::string& name)
         const std::size_t end = std::min(directories.find(':'), directories.size());
         const std::string_view directory = directories.substr(0, end);
         std::string candidate = std::string(directory.empty() ? "." : directory) + "/" + name;
-        struct stat status {};
+        struct stat status{};
         if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
             ::access(candidate.c_str(), X_OK) == 0) {
             return candidate;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,7 +20,7 @@
 namespace test {
 
 // Where one of the child's standard output descriptors leads.
-enum class Sink {
+enum class Sink : std::uint8_t {
     capture,      // a pipe that the parent reads to the end
     file,         // a file with no name in the scratch location for TMPDIR, read back after the run
     closed,       // not open at all in the child

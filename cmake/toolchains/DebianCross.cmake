@@ -20,10 +20,28 @@
 # dynamic arm64 program's forked child then hangs.
 #
 # Its messages start with a space, which keeps CMake from wrapping them:
-# each is one line.
+# each is one line. Where it cannot go on (an unknown port, a missing cross
+# compiler or emulator), its one error is the last thing configure says.
 cmake_path(SET substring_demo_ports NORMALIZE "${CMAKE_CURRENT_LIST_DIR}/../ports.txt")
 # The configure checks read this file again, in projects of their own.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES SUBSTRING_DEMO_ARCH)
+
+# substring_demo_cross_stop(MESSAGE...): ends configure with the MESSAGE
+# strings, joined. A fatal
+# error here, in the toolchain file, leaves CMake without a compiler and a
+# build program, which it would then report as two more errors, the second
+# false ("unable to find a build program corresponding to Ninja"); stand-ins
+# that are never run, set for this configure only and not cached, keep it
+# quiet.
+macro(substring_demo_cross_stop)
+  string(CONCAT substring_demo_message ${ARGV})
+  foreach(substring_demo_tool CMAKE_MAKE_PROGRAM CMAKE_C_COMPILER CMAKE_CXX_COMPILER)
+    if(NOT ${substring_demo_tool})
+      set(${substring_demo_tool} true)
+    endif()
+  endforeach()
+  message(FATAL_ERROR " substring-demo: ${substring_demo_message}")
+endmacro()
 
 file(STRINGS "${substring_demo_ports}" substring_demo_rows REGEX "^[^#]")
 set(substring_demo_known "")
@@ -39,16 +57,16 @@ foreach(substring_demo_row IN LISTS substring_demo_rows)
 endforeach()
 if(NOT DEFINED substring_demo_triplet)
   list(JOIN substring_demo_known " " substring_demo_known)
-  message(FATAL_ERROR " substring-demo: SUBSTRING_DEMO_ARCH is \"${SUBSTRING_DEMO_ARCH}\", not one of the architectures "
-                      "of ${substring_demo_ports}: ${substring_demo_known}")
+  substring_demo_cross_stop("SUBSTRING_DEMO_ARCH is \"${SUBSTRING_DEMO_ARCH}\", not one of the architectures of "
+                            "${substring_demo_ports}: ${substring_demo_known}")
 endif()
 
 set(CMAKE_SYSTEM_NAME Linux)
 find_program(SUBSTRING_DEMO_CROSS_CXX ${substring_demo_triplet}-g++)
 find_program(SUBSTRING_DEMO_CROSS_CC ${substring_demo_triplet}-gcc)
 if(NOT SUBSTRING_DEMO_CROSS_CXX OR NOT SUBSTRING_DEMO_CROSS_CC)
-  message(FATAL_ERROR " substring-demo: ${SUBSTRING_DEMO_ARCH} is built with ${substring_demo_triplet}-g++, "
-                      "which is not installed (Debian package g++-${substring_demo_triplet})")
+  substring_demo_cross_stop("${SUBSTRING_DEMO_ARCH} is built with ${substring_demo_triplet}-g++, which is not installed "
+                            "(Debian package g++-${substring_demo_triplet})")
 endif()
 set(CMAKE_C_COMPILER ${SUBSTRING_DEMO_CROSS_CC})
 set(CMAKE_CXX_COMPILER ${SUBSTRING_DEMO_CROSS_CXX})
@@ -62,8 +80,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 if(NOT substring_demo_emulator STREQUAL "-")
   find_program(SUBSTRING_DEMO_QEMU ${substring_demo_emulator})
   if(NOT SUBSTRING_DEMO_QEMU)
-    message(FATAL_ERROR " substring-demo: ${SUBSTRING_DEMO_ARCH}'s programs run under ${substring_demo_emulator} "
-                        "(Debian package qemu-user)")
+    substring_demo_cross_stop("${SUBSTRING_DEMO_ARCH}'s programs run under ${substring_demo_emulator}, which is not "
+                              "installed (Debian package qemu-user)")
   endif()
   # Cached, so that whatever runs the build's programs later (the cross
   # gate) runs them as the build did.
@@ -75,7 +93,7 @@ else()
   # each where the cross toolchain installed it.
   file(STRINGS /usr/${substring_demo_triplet}/lib/libc.so substring_demo_libc REGEX "AS_NEEDED")
   if(NOT substring_demo_libc MATCHES "GROUP \\( ([^ ]+)/[^ /]+ .*AS_NEEDED \\( ([^ ]+) \\)")
-    message(FATAL_ERROR " substring-demo: no loader named in /usr/${substring_demo_triplet}/lib/libc.so")
+    substring_demo_cross_stop("no loader named in /usr/${substring_demo_triplet}/lib/libc.so")
   endif()
   # An RPATH, unlike a RUNPATH, also serves the libraries' own dependencies.
   set(SUBSTRING_DEMO_TEST_LINK_OPTIONS "LINKER:--dynamic-linker=${CMAKE_MATCH_2}" "LINKER:--disable-new-dtags"
