@@ -697,8 +697,8 @@ TEST_P(Tmpdir, IsUsedOnlyWhereNoOneElseCanReachIt)
     const test::ScratchLocation location = test::choose_scratch_location(tmpdir.c_str());
     const Restore close_location([&location] { ::close(location.fd); });
 
-    struct stat chosen {};
-    struct stat named {};
+    struct stat chosen{};
+    struct stat named{};
     ASSERT_EQ(::fstat(location.fd, &chosen), 0) << std::strerror(errno);
     const bool named_exists = ::stat(tmpdir.c_str(), &named) == 0;
     const bool is_tmpdir = named_exists && chosen.st_dev == named.st_dev && chosen.st_ino == named.st_ino;
@@ -755,7 +755,7 @@ TEST(Scratch, FileIsPrivateAndHasNoName)
     const int file = test::create_unnamed_file(scratch, "file");
     const Restore close_file([file] { ::close(file); });
 
-    struct stat status {};
+    struct stat status{};
     ASSERT_EQ(::fstat(file, &status), 0) << std::strerror(errno);
     EXPECT_TRUE(S_ISREG(status.st_mode));
     EXPECT_EQ(status.st_mode & ALLPERMS, S_IRUSR | S_IWUSR);
@@ -808,7 +808,7 @@ TEST_P(TakenName, IsNeverUsed)
     // Nothing was created, written, truncated or removed through it.
     EXPECT_EQ(read_text(planted), "someone else's\n");
     EXPECT_NE(::access((directory.path() + "/missing").c_str(), F_OK), 0);
-    struct stat status {};
+    struct stat status{};
     EXPECT_EQ(::lstat(taken.c_str(), &status), 0);
 }
 
@@ -827,7 +827,7 @@ TEST(Scratch, AddedFileHasTheModeAskedFor)
 
     const std::string file = directory.add_file("file", "text\n", S_IRWXU | S_IRGRP | S_IXGRP);
 
-    struct stat status {};
+    struct stat status{};
     ASSERT_EQ(::stat(file.c_str(), &status), 0) << std::strerror(errno);
     EXPECT_EQ(status.st_mode & ALLPERMS, S_IRWXU | S_IRGRP | S_IXGRP);
 }
