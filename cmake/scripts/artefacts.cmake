@@ -28,7 +28,7 @@
 # project's own workflows). A port's build (a compiler for another
 # architecture) is binary-only, with -a ARCH and the cross profile; the
 # source package is the native build's. dpkg-buildpackage runs in an
-# environment of its own (env -i): PATH, HOME, LC_ALL=C.UTF-8 and
+# environment of its own (env -i) and one job: PATH, HOME, LC_ALL=C.UTF-8 and
 # SOURCE_DATE_EPOCH, the release's time stamp; dpkg puts the profile and
 # DEB_BUILD_OPTIONS in the buildinfo's Environment, so nothing outside
 # that record decides the bytes (no DPKG_DEB_* compressor variable, no
@@ -115,8 +115,12 @@ set(tree "${stage}/${source_name}")
 run(COMMAND ${TAR} -xzf "${BINARY_DIR}/${source}" -C "${stage}")
 file(COPY_FILE "${BINARY_DIR}/${source}" "${stage}/${orig}")
 file(COPY "${tree}/packaging/debian" DESTINATION "${tree}")
+# Debian's changelog of the package starts with this release: the project's
+# latest entry, as version VERSION-1.
 file(READ "${BINARY_DIR}/changelog" changelog)
-string(REGEX REPLACE "^${NAME} \\(${VERSION}\\)" "${NAME} (${debian_version})" changelog "${changelog}")
+string(REGEX MATCH "^[^\n]*\n(([ \t][^\n]*)?\n)*" changelog "${changelog}")
+string(STRIP "${changelog}" changelog)
+string(REGEX REPLACE "^${NAME} \\(${VERSION}\\)" "${NAME} (${debian_version})" changelog "${changelog}\n")
 file(WRITE "${tree}/debian/changelog" "${changelog}")
 file(COPY_FILE "${BINARY_DIR}/copyright" "${tree}/debian/copyright")
 normalise("${tree}")
@@ -130,9 +134,9 @@ else()
   list(APPEND build_options --source-option=--threads-max=1)
 endif()
 list(JOIN profiles "," profiles)
-run(COMMAND
-      env -i "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin" "HOME=${stage}/home" LC_ALL=C.UTF-8
-      "SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH}" DEB_BUILD_OPTIONS=nocheck "${DPKG_BUILDPACKAGE}" -us -uc
+execute_process(
+  COMMAND env -i "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin" "HOME=${stage}/home" LC_ALL=C.UTF-8
+      "SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH}" DEB_BUILD_OPTIONS=nocheck "${DPKG_BUILDPACKAGE}" -us -uc -j1
       "-P${profiles}" ${build_options}
     WORKING_DIRECTORY "${tree}"
     OUTPUT_FILE "${stage}/build.log"

@@ -45,6 +45,7 @@ function(owners files out)
   list(REMOVE_DUPLICATES packages)
   list(SORT packages)
   set(${out} "${packages}" PARENT_SCOPE)
+endfunction()
 
 if(NOT EXISTS "${MAP}")
   message(FATAL_ERROR "no linker's map at ${MAP}, so the static package cannot say what went into the program")
