@@ -9,10 +9,11 @@
 # defines the target; at build time the target runs
 # cmake/scripts/artefacts.cmake.
 
-# The linker's map names every file that went into the program, from which a
-# static package's Built-Using names the source packages it holds parts of
-# (cmake/scripts/built-using.cmake, which debian/rules runs).
-if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+# The linker's map of a static program names every file that went into it,
+# from which its package's Built-Using names the source packages it holds
+# parts of (cmake/scripts/built-using.cmake, which debian/rules runs). A
+# dynamic program has none, and its package no Built-Using.
+if(SUBSTRING_DEMO_LINKED_STATIC AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   target_link_options(substring-demo PRIVATE "LINKER:-Map=${PROJECT_BINARY_DIR}/substring-demo.map")
 endif()
 

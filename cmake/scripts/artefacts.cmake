@@ -127,7 +127,10 @@ normalise("${tree}")
 
 set(profiles nocheck pkg.${NAME}.static)
 set(build_options "")
-if(NOT host_arch STREQUAL build_arch)
+if(NOT host_arch STREQUAL build_arch AND NOT LINKED_STATIC)
+  message(FATAL_ERROR "this port links dynamically, and dpkg-shlibdeps needs ${host_arch}'s own libraries installed "
+                      "for its package's Depends; .ci/port-package ${host_arch} builds it in a chroot that has them")
+elseif(NOT host_arch STREQUAL build_arch)
   list(PREPEND profiles cross)
   list(APPEND build_options -B "-a${host_arch}")
 else()

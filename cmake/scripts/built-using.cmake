@@ -4,7 +4,8 @@
 # The Built-Using of the static package, as a substitution variable that
 # debian/rules runs this for before dh_gencontrol:
 #   cmake -DMAP=BUILD/substring-demo.map -DSUBSTVARS=debian/PACKAGE.substvars -P cmake/scripts/built-using.cmake
-# MAP is the linker's map of the program (cmake/Artefacts.cmake asks for it).
+# MAP is the linker's map of the program (cmake/Artefacts.cmake asks for it
+# where the program is static).
 # A static program holds code of the C library and the C++ runtime, so the
 # package names the source packages and versions that the files the link
 # took in came from, as dpkg knows their owners; it appends
@@ -47,8 +48,12 @@ function(owners files out)
   set(${out} "${packages}" PARENT_SCOPE)
 endfunction()
 
+# Configure asks for the map where it links the program statically only (a
+# port whose C library has no static PIE start-up links dynamically under the
+# static profile too).
 if(NOT EXISTS "${MAP}")
-  message(FATAL_ERROR "no linker's map at ${MAP}, so the static package cannot say what went into the program")
+  message(STATUS "no linker's map at ${MAP}: the program is linked dynamically, and its package has no Built-Using")
+  return()
 endif()
 # The files that went into the program, as the map lists them, but the
 # build's own objects (relative paths, or paths in the build tree).
