@@ -9,7 +9,8 @@
 # A static program holds code of the C library and the C++ runtime, so the
 # package names the source packages and versions that the files the link
 # took in came from, as dpkg knows their owners; it appends
-# "substring-demo:Built-Using=..." to SUBSTVARS.
+# "substring-demo:Built-Using=..." to SUBSTVARS, with nothing after the "="
+# where there is no map.
 cmake_minimum_required(VERSION 3.25)
 find_program(DPKG_QUERY dpkg-query REQUIRED)
 
@@ -53,6 +54,7 @@ endfunction()
 # static profile too).
 if(NOT EXISTS "${MAP}")
   message(STATUS "no linker's map at ${MAP}: the program is linked dynamically, and its package has no Built-Using")
+  file(APPEND "${SUBSTVARS}" "substring-demo:Built-Using=\n")
   return()
 endif()
 # The files that went into the program, as the map lists them, but the
