@@ -27,7 +27,9 @@
 # profile (pkg.substring-demo.static) and nocheck (the suite runs in the
 # project's own workflows). A port's build (a compiler for another
 # architecture) is binary-only, with -a ARCH and the cross profile; the
-# source package is the native build's. dpkg-buildpackage runs in an
+# source package is the native build's. That serves a static port only: a
+# dynamic one's Depends need the target's own libraries installed, which
+# .ci/port-package provides in a chroot. dpkg-buildpackage runs in an
 # environment of its own (env -i) and one job: PATH, HOME, LC_ALL=C.UTF-8 and
 # SOURCE_DATE_EPOCH, the release's time stamp; dpkg puts the profile and
 # DEB_BUILD_OPTIONS in the buildinfo's Environment, so nothing outside
