@@ -115,7 +115,7 @@ cache_value() {
 checksum_file() {
     local version='*' files
     [[ -f $1/ArtefactsConfig.cmake ]] && version=$(config_value "$1" VERSION)
-    files=("$1"/substring-demo_${version}_*.sha256)
+    mapfile -t files < <(compgen -G "$1/substring-demo_${version}-[0-9]*_*.sha256")
     [[ ${#files[@]} -eq 1 && -f ${files[0]} ]] || fail "no one checksum file for version $version in $1"
     echo "${files[0]}"
 }

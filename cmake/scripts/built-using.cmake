@@ -1,0 +1,87 @@
+# SPDX-FileCopyrightText: 2026 The substring-demo developers
+# SPDX-License-Identifier: MIT
+#
+# The Built-Using of the static package, as a substitution variable that
+# debian/rules runs this for before dh_gencontrol:
+#   cmake -DMAP=BUILD/substring-demo.map -DSUBSTVARS=debian/PACKAGE.substvars -P cmake/scripts/built-using.cmake
+# MAP is the linker's map of the program (cmake/Artefacts.cmake asks for it
+# where the program is static).
+# A static program holds code of the C library and the C++ runtime, so the
+# package names the source packages and versions that the files the link
+# took in came from, as dpkg knows their owners; it appends
+# "substring-demo:Built-Using=..." to SUBSTVARS, with nothing after the "="
+# where there is no map.
+cmake_minimum_required(VERSION 3.25)
+find_program(DPKG_QUERY dpkg-query REQUIRED)
+
+# owners(FILES OUT): for Built-Using, the installed packages that own FILES,
+# as dpkg knows them, each as "package" or "package:arch". A file is looked
+# up by the path it was used by and by its real path, since either may be
+# the one a package lists, and each also with and without /usr in front,
+# since where /bin, /sbin and /lib are links into /usr dpkg still knows some
+# files by the other name.
+function(owners files out)
+  set(paths "")
+  foreach(file IN LISTS files)
+    cmake_path(NORMAL_PATH file OUTPUT_VARIABLE normal)
+    file(REAL_PATH "${file}" real)
+    foreach(path IN ITEMS "${normal}" "${real}")
+      list(APPEND paths "${path}")
+      if(path MATCHES "^/usr(/(s?bin|lib[^/]*)/.*)$")
+        list(APPEND paths "${CMAKE_MATCH_1}")
+      elseif(path MATCHES "^/(s?bin|lib[^/]*)/")
+        list(APPEND paths "/usr${path}")
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES paths)
+  execute_process(COMMAND "${DPKG_QUERY}" --search ${paths} OUTPUT_VARIABLE found ERROR_QUIET)
+  string(REGEX MATCHALL "[^\n]+" lines "${found}")
+  set(packages "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^([^ ]+(, [^ ]+)*): /")
+      string(REPLACE ", " ";" named "${CMAKE_MATCH_1}")
+      list(APPEND packages ${named})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES packages)
+  list(SORT packages)
+  set(${out} "${packages}" PARENT_SCOPE)
+endfunction()
+
+# Configure asks for the map where it links the program statically only (a
+# port whose C library has no static PIE start-up links dynamically under the
+# static profile too).
+if(NOT EXISTS "${MAP}")
+  message(STATUS "no linker's map at ${MAP}: the program is linked dynamically, and its package has no Built-Using")
+  file(APPEND "${SUBSTVARS}" "substring-demo:Built-Using=\n")
+  return()
+endif()
+# The files that went into the program, as the map lists them, but the
+# build's own objects (relative paths, or paths in the build tree).
+get_filename_component(build_dir "${MAP}" DIRECTORY)
+get_filename_component(build_dir "${build_dir}" ABSOLUTE)
+set(linked "")
+file(STRINGS "${MAP}" loads REGEX "^LOAD /")
+foreach(load IN LISTS loads)
+  string(REGEX REPLACE "^LOAD " "" path "${load}")
+  cmake_path(IS_PREFIX build_dir "${path}" NORMALIZE own)
+  if(NOT own)
+    list(APPEND linked "${path}")
+  endif()
+endforeach()
+if(NOT linked)
+  message(FATAL_ERROR "the linker's map ${MAP} names no library, so the release cannot tell what went into the program")
+endif()
+owners("${linked}" libraries)
+execute_process(COMMAND "${DPKG_QUERY}" --show "--showformat=\${source:Package} (= \${source:Version})\n" ${libraries}
+                OUTPUT_VARIABLE built_using COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX MATCHALL "[^\n]+" built_using "${built_using}")
+list(REMOVE_DUPLICATES built_using)
+list(SORT built_using)
+list(JOIN built_using ", " built_using)
+if(NOT built_using)
+  message(FATAL_ERROR "dpkg knows no package of the static program's libraries: ${linked}")
+endif()
+file(APPEND "${SUBSTVARS}" "substring-demo:Built-Using=${built_using}\n")
+message(STATUS "Built-Using: ${built_using}")
