@@ -1,9 +1,12 @@
 # SPDX-FileCopyrightText: 2026 The substring-demo developers
 # SPDX-License-Identifier: MIT
 #
-# What .ci/gate, .ci/run and the gates share. A gate runs with $gate set to
-# its word, and $gate_dir to its scratch directory, which is also TMPDIR and
-# holds its log.
+# What .ci/gate, .ci/run and the gates share. A gate runs with gate_dir
+# set to its own directory (.ci/gate says how), which is also TMPDIR, holds
+# its log and is removed when the gate ends; a gate's scratch files go there
+# (work=$(mktemp -d)). Outside a gate it is empty, and say, fail and
+# gate_log are not for use.
+gate_dir=${gate_dir:-}
 
 expected=$'plane\nplane landed on time.\n'
 
@@ -21,18 +24,16 @@ fail() {
     exit 1
 }
 
+# gate_log: the gate's log, which holds all that it and its tools wrote.
+gate_log() {
+    echo "$gate_dir/log"
+}
+
 # gate_error COMMAND STATUS FILE LINE: what the ERR trap records of a
 # command that failed and so ends the gate; the last one recorded is the
 # outermost, the command of the gate itself.
 gate_error() {
     echo "\`$1\` exited with status $2 ($3, line $4)" >>"$gate_dir/errors"
-}
-
-# scratch: $work, an empty directory of the gate's own, removed when the
-# gate ends.
-scratch() {
-    work=$(mktemp -d)
-    trap 'rm -rf "$work"' EXIT
 }
 
 # gate_words: every gate's word, one a line, in the order .ci/run runs them:
@@ -74,9 +75,9 @@ ports() {
 # with the environment the preset gives its builds and tests.
 suite() {
     cmake --workflow --preset "$1" --fresh
-    say "$(grep -E '^[0-9]+% tests passed' "$gate_dir/log" | tail -n 1) (ctest --preset $1)"
+    say "$(grep -E '^[0-9]+% tests passed' "$(gate_log)" | tail -n 1) (ctest --preset $1)"
     cmake --build --preset "$1" --target test
-    say "$(grep -E '^[0-9]+% tests passed' "$gate_dir/log" | tail -n 1) (cmake --build --preset $1 --target test)"
+    say "$(grep -E '^[0-9]+% tests passed' "$(gate_log)" | tail -n 1) (cmake --build --preset $1 --target test)"
 }
 
 # static_pie_allowance DEB: for lintian, the option that suppresses the
