@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -558,8 +559,17 @@ TEST(Harness, ChildStillRunningAtItsTimeLimitIsKilledWithWhatItStartedAndReporte
     // this process has (a runner may have left it some).
     EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
-    // The shell led a process group of its own, and its sleep is gone with it.
-    EXPECT_EQ(live_processes_of_group(pid), std::vector<pid_t>{});
+    // The shell led a process group of its own, and its sleep is gone with
+    // it. A process sent SIGKILL still takes a moment to die, so its group
+    // is given a few seconds to empty; a sleep that was never killed would
+    // outlast them by far.
+    std::vector<pid_t> left = live_processes_of_group(pid);
+    constexpr auto grace = std::chrono::seconds(10);
+    for (const auto until = std::chrono::steady_clock::now() + grace;
+         !left.empty() && std::chrono::steady_clock::now() < until; left = live_processes_of_group(pid)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(left, std::vector<pid_t>{});
     EXPECT_FALSE(is_alive(sleep_pid));
 }
 
