@@ -11,6 +11,8 @@
 # and only at the top level, so that a plain build of the program needs
 # nothing more. AUTO is worked out again on every configure: what it found
 # the first time is not taken for a choice.
+include(${CMAKE_CURRENT_LIST_DIR}/RunProbe.cmake)
+
 set(SUBSTRING_DEMO_BUILD_TESTS AUTO
     CACHE STRING "Build the test suite: ON, OFF, or AUTO (where GoogleTest is found and the target's programs run)")
 set_property(CACHE SUBSTRING_DEMO_BUILD_TESTS PROPERTY STRINGS AUTO ON OFF)
@@ -38,27 +40,16 @@ function(substring_demo_why_tests_cannot_run why)
     NO_CACHE
     LINK_OPTIONS ${link_options}
     COPY_FILE "${probe}")
-  set(emulator "")
-  if(DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
-    set(emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
-  endif()
   if(linked)
-    execute_process(
-      COMMAND ${emulator} "${probe}"
-      OUTPUT_VARIABLE printed
-      ERROR_VARIABLE complaint
-      RESULT_VARIABLE status)
-    if(status EQUAL 0 AND printed STREQUAL "probe\n")
+    substring_demo_run_probe("${probe}" complaint)
+    if(NOT complaint)
       return()
     endif()
-    string(STRIP "${complaint}" complaint)
-    string(REGEX REPLACE ".*\n" "" complaint "${complaint}")
-    set(complaint "status ${status}: ${complaint}")
   else()
     set(complaint "it does not link")
   endif()
-  if(emulator)
-    set(${why} "a program built for ${CMAKE_SYSTEM_PROCESSOR} does not run under ${emulator} (${complaint})"
+  if(DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
+    set(${why} "a program built for ${CMAKE_SYSTEM_PROCESSOR} does not run under ${CMAKE_CROSSCOMPILING_EMULATOR} (${complaint})"
         PARENT_SCOPE)
   else()
     set(${why}

@@ -9,6 +9,7 @@
 # program is linked dynamically, as any plain build is, and configure says
 # why in the linker's words.
 include(CheckLinkerFlag)
+include(${CMAKE_CURRENT_LIST_DIR}/RunProbe.cmake)
 
 add_library(substring_demo_static_link INTERFACE)
 set(SUBSTRING_DEMO_LINKED_STATIC OFF)
@@ -52,19 +53,10 @@ function(substring_demo_static_probe result why)
     set(${why} "it does not link (${complaint})" PARENT_SCOPE)
     return()
   endif()
-  set(emulator "")
-  if(DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
-    set(emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
-  endif()
-  if(NOT CMAKE_CROSSCOMPILING OR emulator)
-    execute_process(
-      COMMAND ${emulator} "${binary}"
-      OUTPUT_VARIABLE printed
-      ERROR_VARIABLE complaint
-      RESULT_VARIABLE status)
-    if(NOT status EQUAL 0 OR NOT printed STREQUAL "probe\n")
-      string(STRIP "${complaint}" complaint)
-      set(${why} "it links but does not run (${status}: ${complaint})" PARENT_SCOPE)
+  if(NOT CMAKE_CROSSCOMPILING OR DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
+    substring_demo_run_probe("${binary}" failure)
+    if(failure)
+      set(${why} "it links but does not run (${failure})" PARENT_SCOPE)
       return()
     endif()
   endif()
