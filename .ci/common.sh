@@ -89,6 +89,17 @@ static_pie_allowance() {
     fi
 }
 
+# check_deb_files DEB: the package DEB holds the program, its manual page,
+# its copyright file and its changelog, where Debian puts them.
+check_deb_files() {
+    local contents path
+    contents=$(dpkg-deb -c "$1")
+    for path in ./usr/bin/substring-demo ./usr/share/man/man1/substring-demo.1.gz \
+        ./usr/share/doc/substring-demo/copyright ./usr/share/doc/substring-demo/changelog.gz; do
+        grep -q " $path\$" <<<"$contents" || fail "$1 lacks $path"
+    done
+}
+
 # check_program PATH [RUNNER...]: the program at PATH, run by RUNNER where
 # one is given (an emulator), prints exactly the two lines and exits 0. The
 # status is appended to the output, so that a trailing newline is not lost
