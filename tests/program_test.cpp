@@ -565,9 +565,10 @@ TEST(Harness, ChildStillRunningAtItsTimeLimitIsKilledWithWhatItStartedAndReporte
     // outlast them by far.
     std::vector<pid_t> left = live_processes_of_group(pid);
     constexpr auto grace = std::chrono::seconds(10);
+    constexpr auto poll_interval = std::chrono::milliseconds(10);
     for (const auto until = std::chrono::steady_clock::now() + grace;
          !left.empty() && std::chrono::steady_clock::now() < until; left = live_processes_of_group(pid)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(poll_interval);
     }
     EXPECT_EQ(left, std::vector<pid_t>{});
     EXPECT_FALSE(is_alive(sleep_pid));
