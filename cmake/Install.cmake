@@ -6,10 +6,14 @@
 # (cmake/Copyright.cmake).
 include(GNUInstallDirs)
 
-# A neutral address in a domain reserved for examples, until the project has
-# one of its own.
-set(SUBSTRING_DEMO_MAINTAINER "substring-demo developers <substring-demo@example.org>"
-    CACHE STRING "Maintainer named in the packages and the changelog")
+# The maintainer is the one the packaging names (its Maintainer field).
+file(STRINGS packaging/debian/control substring_demo_maintainer REGEX "^Maintainer: " LIMIT_COUNT 1)
+string(REGEX REPLACE "^Maintainer: *" "" substring_demo_maintainer "${substring_demo_maintainer}")
+if(NOT substring_demo_maintainer)
+  message(FATAL_ERROR "substring-demo: packaging/debian/control names no Maintainer")
+endif()
+set(SUBSTRING_DEMO_MAINTAINER "${substring_demo_maintainer}"
+    CACHE STRING "Maintainer named in the changelog and the copyright file")
 
 # A Windows installation has no manual page or Unix layout: it is the
 # folder of the release's zip (cmake/WindowsRelease.cmake).
