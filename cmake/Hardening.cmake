@@ -12,11 +12,16 @@ include(CheckPIESupported)
 
 add_library(substring_demo_hardening INTERFACE)
 
-# A Windows program is a PE image, whose hardening is of its own.
+# The C library's macro for the fortification level its headers apply, and
+# the flags a fortified call needs to compile and link with.
+set(substring_demo_fortify_macro __USE_FORTIFY_LEVEL)
+set(substring_demo_fortify_flags "")
+
+# A Windows program is a PE image, whose hardening is of its own; only the
+# fortification below is shared.
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/HardeningWindows.cmake)
-  return()
-endif()
+else()
 
 check_pie_supported(OUTPUT_VARIABLE substring_demo_pie_error LANGUAGES CXX)
 if(CMAKE_CXX_LINK_PIE_SUPPORTED)
@@ -37,6 +42,8 @@ foreach(flag -fstack-protector-strong -fstack-clash-protection -fcf-protection)
   endif()
 endforeach()
 
+endif()
+
 # Fortified libc calls where the build optimises: level 3 where the compiler
 # and C library support it, else 2. Whether a build type optimises, and
 # whether the compiler or the flags (a distribution's, a packager's) set a
@@ -47,11 +54,12 @@ endforeach()
 # the compiler, whoever set it (0 for none), for the test that checks it; in
 # a multi-config build, an expression of the configuration.
 
-# substring_demo_fortify_probe(RESULT CONFIG CONDITION DEFINITION...): RESULT
-# is true if CONDITION holds after a C library header, compiled with the
-# flags of build type CONFIG and the definitions. Nothing is cached, so that
-# flags changed since the last configure are read again.
-function(substring_demo_fortify_probe result config condition)
+# substring_demo_fortify_probe(RESULT CONFIG FLAGS CONDITION DEFINITION...):
+# RESULT is true if CONDITION holds after a C library header, in a program
+# that calls a fortified function, compiled with the flags of build type
+# CONFIG, the definitions and FLAGS (a list), and linked with FLAGS. Nothing
+# is cached, so that flags changed since the last configure are read again.
+function(substring_demo_fortify_probe result config flags condition)
   # No build type adds no flags of its own, as None does.
   if(config STREQUAL "")
     set(config None)
@@ -59,9 +67,10 @@ function(substring_demo_fortify_probe result config condition)
   set(CMAKE_TRY_COMPILE_CONFIGURATION ${config})
   try_compile(
     compiled SOURCE_FROM_CONTENT fortify.cpp
-    "#include <cstdio>\n#if !(${condition})\n#error no\n#endif\nint main() { return 0; }\n"
+    "#include <cstring>\n#if !(${condition})\n#error no\n#endif\nint main(int argc, char** argv) { char copy[16]; std::strcpy(copy, argv[0]); return copy[argc]; }\n"
     NO_CACHE
-    COMPILE_DEFINITIONS ${ARGN})
+    COMPILE_DEFINITIONS ${ARGN} ${flags}
+    LINK_OPTIONS ${flags})
   set(${result} ${compiled} PARENT_SCOPE)
 endfunction()
 
@@ -75,13 +84,14 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     set(substring_demo_configs "${CMAKE_BUILD_TYPE}")
   endif()
   foreach(config IN LISTS substring_demo_configs)
-    substring_demo_fortify_probe(optimised "${config}" "defined(__OPTIMIZE__)")
-    substring_demo_fortify_probe(preset "${config}" "defined(_FORTIFY_SOURCE)")
+    substring_demo_fortify_probe(optimised "${config}" "${substring_demo_fortify_flags}" "defined(__OPTIMIZE__)")
+    substring_demo_fortify_probe(preset "${config}" "${substring_demo_fortify_flags}" "defined(_FORTIFY_SOURCE)")
     set(definition "")
     if(optimised AND NOT preset)
       foreach(level 3 2)
-        substring_demo_fortify_probe(supported "${config}" "defined(__USE_FORTIFY_LEVEL) && __USE_FORTIFY_LEVEL >= ${level}"
-                                     -D_FORTIFY_SOURCE=${level})
+        substring_demo_fortify_probe(
+          supported "${config}" "${substring_demo_fortify_flags}"
+          "defined(${substring_demo_fortify_macro}) && ${substring_demo_fortify_macro} >= ${level}" -D_FORTIFY_SOURCE=${level})
         if(supported)
           set(definition _FORTIFY_SOURCE=${level})
           break()
@@ -91,8 +101,9 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     set(reached 0)
     list(TRANSFORM definition PREPEND -D OUTPUT_VARIABLE probe_definition)
     foreach(level 3 2 1)
-      substring_demo_fortify_probe(at_level "${config}" "defined(__USE_FORTIFY_LEVEL) && __USE_FORTIFY_LEVEL == ${level}"
-                                   ${probe_definition})
+      substring_demo_fortify_probe(
+        at_level "${config}" "${substring_demo_fortify_flags}"
+        "defined(${substring_demo_fortify_macro}) && ${substring_demo_fortify_macro} == ${level}" ${probe_definition})
       if(at_level)
         set(reached ${level})
         break()
@@ -122,6 +133,10 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
       set(SUBSTRING_DEMO_FORTIFY_LEVEL ${reached})
     endif()
   endforeach()
+endif()
+
+if(WIN32)
+  return()
 endif()
 
 # What the linker took is recorded for the test that reads the program's
