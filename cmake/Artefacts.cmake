@@ -6,8 +6,7 @@
 # dpkg-buildpackage's Debian source package, .deb, .buildinfo and .changes,
 # a binary tarball of the .deb's files, and a checksum file. At configure
 # time this writes down what they are made from (ArtefactsConfig.cmake) and
-# defines the target, and writes the package's description for debian/rules;
-# at build time the target runs
+# defines the target; at build time the target runs
 # cmake/scripts/artefacts.cmake.
 
 # The linker's map of a static program names every file that went into it,
@@ -17,13 +16,6 @@
 if(SUBSTRING_DEMO_LINKED_STATIC AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   target_link_options(substring-demo PRIVATE "LINKER:-Map=${PROJECT_BINARY_DIR}/substring-demo.map")
 endif()
-
-# The package's description, as substitution variables that debian/rules
-# adds to the package's before dh_gencontrol: the synopsis and the lines
-# under it, from the project's DESCRIPTION and SUBSTRING_DEMO_ABOUT.
-list(JOIN SUBSTRING_DEMO_ABOUT "\${Newline}" substring_demo_about)
-file(WRITE "${PROJECT_BINARY_DIR}/description.substvars"
-     "substring-demo:Synopsis=${PROJECT_DESCRIPTION}\nsubstring-demo:About=${substring_demo_about}\n")
 
 # The compiler's GNU triplet, which names the Debian architecture it builds
 # for.

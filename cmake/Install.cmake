@@ -6,13 +6,8 @@
 # (cmake/Copyright.cmake).
 include(GNUInstallDirs)
 
-# The maintainer is the one the packaging names (its Maintainer field).
-file(STRINGS packaging/debian/control substring_demo_maintainer REGEX "^Maintainer: " LIMIT_COUNT 1)
-string(REGEX REPLACE "^Maintainer: *" "" substring_demo_maintainer "${substring_demo_maintainer}")
-if(NOT substring_demo_maintainer)
-  message(FATAL_ERROR "substring-demo: packaging/debian/control names no Maintainer")
-endif()
-set(SUBSTRING_DEMO_MAINTAINER "${substring_demo_maintainer}"
+# The maintainer is the packaging's (cmake/DebianControl.cmake).
+set(SUBSTRING_DEMO_MAINTAINER "${SUBSTRING_DEMO_CONTROL_MAINTAINER}"
     CACHE STRING "Maintainer named in the changelog and the copyright file")
 
 # A Windows installation has no manual page or Unix layout: it is the
