@@ -22,8 +22,11 @@ function(substring_demo_entry_epoch text out)
                  "[0-2][0-9]:[0-5][0-9]:[0-6][0-9] ([-+])([0-9][0-9])([0-9][0-9]))$")
   string(JOIN "" date_regex ${date_regex})
   if(NOT trailer MATCHES "${date_regex}")
-    message(FATAL_ERROR "substring-demo: the changelog's latest trailer is not \" -- NAME  DATE\", with "
-                        "two spaces before a date such as \"Fri, 18 Dec 2026 16:00:00 +0000\":\n${trailer}")
+    # Lines that start with a space are shown as they are, the two spaces
+    # before the date included.
+    message(FATAL_ERROR "substring-demo: the changelog's latest trailer is\n${trailer}\n"
+                        "where it must be of this form, with two spaces before the date:\n"
+                        " -- NAME  Fri, 18 Dec 2026 16:00:00 +0000")
   endif()
   set(date "${CMAKE_MATCH_1}")
   set(weekday "${CMAKE_MATCH_2}")
