@@ -90,14 +90,26 @@ static_pie_allowance() {
 }
 
 # check_deb_files DEB: the package DEB holds the program, its manual page,
-# its copyright file and its changelog, where Debian puts them.
+# its copyright file and its changelog, where Debian puts them, and the
+# copyright file says the program is linked as file(1) finds it linked.
 check_deb_files() {
-    local contents path
+    local contents path files kind linked
     contents=$(dpkg-deb -c "$1")
     for path in ./usr/bin/substring-demo ./usr/share/man/man1/substring-demo.1.gz \
         ./usr/share/doc/substring-demo/copyright ./usr/share/doc/substring-demo/changelog.gz; do
         grep -q " $path\$" <<<"$contents" || fail "$1 lacks $path"
     done
+    files=$(mktemp -d)
+    dpkg-deb -x "$1" "$files"
+    kind=$(file -b "$files/usr/bin/substring-demo")
+    case $kind in
+    *static-pie\ linked* | *statically\ linked*) linked=statically ;;
+    *dynamically\ linked*) linked=dynamically ;;
+    *) fail "$1: file(1) says of its program: $kind" ;;
+    esac
+    tr -s '\n ' '  ' <"$files/usr/share/doc/substring-demo/copyright" | grep -q "The program is linked $linked," ||
+        fail "$1: its copyright file does not say that the program is linked $linked, as it is"
+    rm -rf "$files"
 }
 
 # check_program PATH [RUNNER...]: the program at PATH, run by RUNNER where
