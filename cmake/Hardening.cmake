@@ -12,47 +12,13 @@ include(CheckPIESupported)
 
 add_library(substring_demo_hardening INTERFACE)
 
-# The C library's macro for the fortification level its headers apply, and
-# the flags a fortified call needs to compile and link with.
-set(substring_demo_fortify_macro __USE_FORTIFY_LEVEL)
-set(substring_demo_fortify_flags "")
-
-# A Windows program is a PE image, whose hardening is of its own; only the
-# fortification below is shared.
-if(WIN32)
-  include(${CMAKE_CURRENT_LIST_DIR}/HardeningWindows.cmake)
-else()
-
-check_pie_supported(OUTPUT_VARIABLE substring_demo_pie_error LANGUAGES CXX)
-if(CMAKE_CXX_LINK_PIE_SUPPORTED)
-  set(SUBSTRING_DEMO_PIE ON)
-else()
-  set(SUBSTRING_DEMO_PIE OFF)
-  message(STATUS "substring-demo: position-independent executables are not supported: ${substring_demo_pie_error}")
-endif()
-
-# Each compiler flag where the compiler for this target takes it
-# (-fcf-protection, for one, exists on x86 alone).
-foreach(flag -fstack-protector-strong -fstack-clash-protection -fcf-protection)
-  string(MAKE_C_IDENTIFIER "SUBSTRING_DEMO_HAVE${flag}" have_flag)
-  string(TOUPPER "${have_flag}" have_flag)
-  check_cxx_compiler_flag(${flag} ${have_flag})
-  if(${have_flag})
-    target_compile_options(substring_demo_hardening INTERFACE ${flag})
-  endif()
-endforeach()
-
-endif()
-
 # Fortified libc calls where the build optimises: level 3 where the compiler
 # and C library support it, else 2. Whether a build type optimises, and
 # whether the compiler or the flags (a distribution's, a packager's) set a
 # level already, is read from what reaches the compiler in that build type:
 # CMAKE_CXX_FLAGS and the type's own flags, None's included. A level set
 # elsewhere is left as it is, and none is added without optimisation, where
-# it does nothing. SUBSTRING_DEMO_FORTIFY_LEVEL is the level that reaches
-# the compiler, whoever set it (0 for none), for the test that checks it; in
-# a multi-config build, an expression of the configuration.
+# it does nothing.
 
 # substring_demo_fortify_probe(RESULT CONFIG FLAGS CONDITION DEFINITION...):
 # RESULT is true if CONDITION holds after a C library header, in a program
@@ -74,70 +40,102 @@ function(substring_demo_fortify_probe result config flags condition)
   set(${result} ${compiled} PARENT_SCOPE)
 endfunction()
 
-set(SUBSTRING_DEMO_FORTIFY_LEVEL 0)
-if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-  get_property(substring_demo_multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
-  if(substring_demo_multi_config)
-    set(substring_demo_configs ${CMAKE_CONFIGURATION_TYPES})
-    set(SUBSTRING_DEMO_FORTIFY_LEVEL "")
-  else()
-    set(substring_demo_configs "${CMAKE_BUILD_TYPE}")
-  endif()
-  foreach(config IN LISTS substring_demo_configs)
-    substring_demo_fortify_probe(optimised "${config}" "${substring_demo_fortify_flags}" "defined(__OPTIMIZE__)")
-    substring_demo_fortify_probe(preset "${config}" "${substring_demo_fortify_flags}" "defined(_FORTIFY_SOURCE)")
-    set(definition "")
-    if(optimised AND NOT preset)
-      foreach(level 3 2)
+# substring_demo_fortify(LEVEL_MACRO FLAGS): fortifies the program as above,
+# for a C library whose headers say the level they apply in LEVEL_MACRO, and
+# whose fortified calls compile and link with FLAGS (a list). It sets
+# SUBSTRING_DEMO_FORTIFY_LEVEL to the level that reaches the compiler,
+# whoever set it (0 for none), for the test that checks it; in a
+# multi-config build, an expression of the configuration.
+function(substring_demo_fortify level_macro flags)
+  set(SUBSTRING_DEMO_FORTIFY_LEVEL 0)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    get_property(multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+    if(multi_config)
+      set(configs ${CMAKE_CONFIGURATION_TYPES})
+      set(SUBSTRING_DEMO_FORTIFY_LEVEL "")
+    else()
+      set(configs "${CMAKE_BUILD_TYPE}")
+    endif()
+    foreach(config IN LISTS configs)
+      substring_demo_fortify_probe(optimised "${config}" "${flags}" "defined(__OPTIMIZE__)")
+      substring_demo_fortify_probe(preset "${config}" "${flags}" "defined(_FORTIFY_SOURCE)")
+      set(definition "")
+      if(optimised AND NOT preset)
+        foreach(level 3 2)
+          substring_demo_fortify_probe(
+            supported "${config}" "${flags}"
+            "defined(${level_macro}) && ${level_macro} >= ${level}" -D_FORTIFY_SOURCE=${level})
+          if(supported)
+            set(definition _FORTIFY_SOURCE=${level})
+            break()
+          endif()
+        endforeach()
+      endif()
+      set(reached 0)
+      list(TRANSFORM definition PREPEND -D OUTPUT_VARIABLE probe_definition)
+      foreach(level 3 2 1)
         substring_demo_fortify_probe(
-          supported "${config}" "${substring_demo_fortify_flags}"
-          "defined(${substring_demo_fortify_macro}) && ${substring_demo_fortify_macro} >= ${level}" -D_FORTIFY_SOURCE=${level})
-        if(supported)
-          set(definition _FORTIFY_SOURCE=${level})
+          at_level "${config}" "${flags}"
+          "defined(${level_macro}) && ${level_macro} == ${level}" ${probe_definition})
+        if(at_level)
+          set(reached ${level})
           break()
         endif()
       endforeach()
-    endif()
-    set(reached 0)
-    list(TRANSFORM definition PREPEND -D OUTPUT_VARIABLE probe_definition)
-    foreach(level 3 2 1)
-      substring_demo_fortify_probe(
-        at_level "${config}" "${substring_demo_fortify_flags}"
-        "defined(${substring_demo_fortify_macro}) && ${substring_demo_fortify_macro} == ${level}" ${probe_definition})
-      if(at_level)
-        set(reached ${level})
-        break()
+
+      if(config STREQUAL "")
+        set(config_text "the build")
+      else()
+        set(config_text "the ${config} build")
+      endif()
+      if(preset)
+        message(STATUS "substring-demo: _FORTIFY_SOURCE in ${config_text} is the compiler's or the flags', "
+                       "left as it is (level ${reached})")
+      elseif(NOT optimised)
+        message(STATUS "substring-demo: ${config_text} does not optimise, so its libc calls are not fortified")
+      endif()
+      if(multi_config)
+        if(definition)
+          target_compile_definitions(substring_demo_hardening INTERFACE $<$<CONFIG:${config}>:${definition}>)
+        endif()
+        string(APPEND SUBSTRING_DEMO_FORTIFY_LEVEL "$<$<CONFIG:${config}>:${reached}>")
+      else()
+        if(definition)
+          target_compile_definitions(substring_demo_hardening INTERFACE ${definition})
+        endif()
+        set(SUBSTRING_DEMO_FORTIFY_LEVEL ${reached})
       endif()
     endforeach()
+  endif()
+  set(SUBSTRING_DEMO_FORTIFY_LEVEL "${SUBSTRING_DEMO_FORTIFY_LEVEL}" PARENT_SCOPE)
+endfunction()
 
-    if(config STREQUAL "")
-      set(config_text "the build")
-    else()
-      set(config_text "the ${config} build")
-    endif()
-    if(preset)
-      message(STATUS "substring-demo: _FORTIFY_SOURCE in ${config_text} is the compiler's or the flags', "
-                     "left as it is (level ${reached})")
-    elseif(NOT optimised)
-      message(STATUS "substring-demo: ${config_text} does not optimise, so its libc calls are not fortified")
-    endif()
-    if(substring_demo_multi_config)
-      if(definition)
-        target_compile_definitions(substring_demo_hardening INTERFACE $<$<CONFIG:${config}>:${definition}>)
-      endif()
-      string(APPEND SUBSTRING_DEMO_FORTIFY_LEVEL "$<$<CONFIG:${config}>:${reached}>")
-    else()
-      if(definition)
-        target_compile_definitions(substring_demo_hardening INTERFACE ${definition})
-      endif()
-      set(SUBSTRING_DEMO_FORTIFY_LEVEL ${reached})
-    endif()
-  endforeach()
-endif()
-
+# A Windows program is a PE image, whose hardening is of its own.
 if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/HardeningWindows.cmake)
   return()
 endif()
+
+check_pie_supported(OUTPUT_VARIABLE substring_demo_pie_error LANGUAGES CXX)
+if(CMAKE_CXX_LINK_PIE_SUPPORTED)
+  set(SUBSTRING_DEMO_PIE ON)
+else()
+  set(SUBSTRING_DEMO_PIE OFF)
+  message(STATUS "substring-demo: position-independent executables are not supported: ${substring_demo_pie_error}")
+endif()
+
+# Each compiler flag where the compiler for this target takes it
+# (-fcf-protection, for one, exists on x86 alone).
+foreach(flag -fstack-protector-strong -fstack-clash-protection -fcf-protection)
+  string(MAKE_C_IDENTIFIER "SUBSTRING_DEMO_HAVE${flag}" have_flag)
+  string(TOUPPER "${have_flag}" have_flag)
+  check_cxx_compiler_flag(${flag} ${have_flag})
+  if(${have_flag})
+    target_compile_options(substring_demo_hardening INTERFACE ${flag})
+  endif()
+endforeach()
+
+substring_demo_fortify(__USE_FORTIFY_LEVEL "")
 
 # What the linker took is recorded for the test that reads the program's
 # headers: SUBSTRING_DEMO_FULL_RELRO and SUBSTRING_DEMO_NOEXECSTACK.

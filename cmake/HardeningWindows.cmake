@@ -31,9 +31,6 @@ foreach(flag dynamicbase high-entropy-va nxcompat no-insert-timestamp)
   endif()
 endforeach()
 
-# MinGW-w64's headers say the level they apply in a macro of their own.
-set(substring_demo_fortify_macro __MINGW_FORTIFY_LEVEL)
-
 # A function that takes the stack protector calls libssp's __stack_chk_fail,
 # which only the same flag at link time brings in: a compile check alone
 # passes where the program would not link.
@@ -48,11 +45,11 @@ check_cxx_source_compiles("${substring_demo_ssp_probe}" SUBSTRING_DEMO_HAVE_STAC
 unset(CMAKE_REQUIRED_FLAGS)
 unset(CMAKE_REQUIRED_LINK_OPTIONS)
 unset(CMAKE_REQUIRED_QUIET)
+set(substring_demo_ssp_flags "")
 if(SUBSTRING_DEMO_HAVE_STACK_PROTECTOR_LINKED)
-  target_compile_options(substring_demo_hardening INTERFACE -fstack-protector-strong)
-  target_link_options(substring_demo_hardening INTERFACE -fstack-protector-strong)
-  # MinGW-w64's fortified calls are libssp's too.
-  set(substring_demo_fortify_flags -fstack-protector-strong)
+  set(substring_demo_ssp_flags -fstack-protector-strong)
+  target_compile_options(substring_demo_hardening INTERFACE ${substring_demo_ssp_flags})
+  target_link_options(substring_demo_hardening INTERFACE ${substring_demo_ssp_flags})
 else()
   message(STATUS "substring-demo: -fstack-protector-strong does not link here, so the program goes without it")
 endif()
@@ -62,3 +59,7 @@ message(STATUS "substring-demo: left out of a Windows program, as they do not ap
                "(___chkstk_ms) touch in turn for every large frame), -fcf-protection (Intel CET needs the "
                "image's CETCOMPAT flag, which GNU ld does not set), and RELRO and a non-executable stack "
                "(ELF's; a PE's data is kept from running by --nxcompat)")
+
+# MinGW-w64's headers say the level they apply in a macro of their own, and
+# its fortified calls are libssp's, which the stack protector's flag links.
+substring_demo_fortify(__MINGW_FORTIFY_LEVEL "${substring_demo_ssp_flags}")
