@@ -17,6 +17,9 @@ set(SUBSTRING_DEMO_CONTROL_SYNOPSIS "")
 set(SUBSTRING_DEMO_CONTROL_ABOUT "")
 set(SUBSTRING_DEMO_CONTROL_MAINTAINER "")
 set(substring_demo_in_about FALSE)
+# The paragraph under the synopsis is its continuation lines (one space in
+# front) up to the first that holds only "." (a paragraph break) or to the
+# next field.
 foreach(line IN LISTS substring_demo_control_lines)
   if(substring_demo_in_about AND line MATCHES "^ (.*[^.].*)$")
     list(APPEND SUBSTRING_DEMO_CONTROL_ABOUT "${CMAKE_MATCH_1}")
