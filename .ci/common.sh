@@ -64,6 +64,13 @@ usage_line() {
     sed -n "4s/^# $1: //p" ".ci/gates/$1"
 }
 
+# os_release NAME: the value of NAME in this system's /etc/os-release
+# (VERSION_ID, Debian's major version; VERSION_CODENAME, its suite), empty
+# where it names none.
+os_release() {
+    (. /etc/os-release && printf '%s\n' "${!1:-}")
+}
+
 # ports: the rows of cmake/ports.txt, one a line: architecture, triplet,
 # processor, emulator (- for none), releases and notes.
 ports() {
