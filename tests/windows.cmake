@@ -29,10 +29,11 @@ add_dependencies(substring-demo-windows-tests substring-demo)
 add_test(NAME wine-runs-the-program COMMAND substring-demo)
 set_tests_properties(wine-runs-the-program PROPERTIES FIXTURES_SETUP wine TIMEOUT 120)
 # `wineserver -k` fails where the server has already ended on its own, a few
-# seconds after its last program; `-w` then waits until none is left.
+# seconds after its last program; `-w` then waits until none is left. Both
+# run in the prefix's environment, which wine-run.sh sets.
 add_test(NAME wine-server-stops
-         COMMAND bash -c [[unset TMPDIR; export WINEPREFIX=$1; "$2" -k 2>/dev/null; "$2" -w]] wine-server-stops
-                 "${PROJECT_BINARY_DIR}/wine" "${SUBSTRING_DEMO_WINESERVER}")
+         COMMAND "${SUBSTRING_DEMO_WINE_RUN}" --env "${SUBSTRING_DEMO_WINE_PREFIX}" bash -c [["$1" -k 2>/dev/null; "$1" -w]]
+                 wine-server-stops "${SUBSTRING_DEMO_WINESERVER}")
 set_tests_properties(wine-server-stops PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
 
 substring_demo_add_cases(substring-demo-windows-tests FIXTURES_REQUIRED wine)

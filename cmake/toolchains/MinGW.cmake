@@ -61,9 +61,12 @@ if(NOT substring_demo_in_try_compile)
     message(FATAL_ERROR " substring-demo: Windows programs run here under Wine, which is not installed "
                         "(Debian package wine64)")
   endif()
-  # Cached, so that whatever runs the build's programs later (the windows
-  # gate) runs them as the build did.
-  cmake_path(SET substring_demo_wine_run NORMALIZE "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh")
-  set(CMAKE_CROSSCOMPILING_EMULATOR "${substring_demo_wine_run};${SUBSTRING_DEMO_WINE};${CMAKE_BINARY_DIR}/wine"
+  # wine-run.sh runs Wine with the prefix, whatever runs it: as the
+  # emulator, or (with --env) the suite's last test and the windows gate,
+  # which run Wine's own tools. The emulator is cached, so that whatever runs
+  # the build's programs later (the windows gate) runs them as the build did.
+  cmake_path(SET SUBSTRING_DEMO_WINE_RUN NORMALIZE "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh")
+  set(SUBSTRING_DEMO_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine")
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${SUBSTRING_DEMO_WINE_RUN};${SUBSTRING_DEMO_WINE};${SUBSTRING_DEMO_WINE_PREFIX}"
       CACHE STRING "How this machine runs the target's programs" FORCE)
 endif()
