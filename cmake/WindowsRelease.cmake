@@ -10,6 +10,10 @@
 # which names it; both the same, byte for byte, whatever the build's path,
 # time zone or umask.
 
+# The program's version resource and image version, and the project's
+# copyright notice (SUBSTRING_DEMO_COPYRIGHT_NOTICE).
+include(${CMAKE_CURRENT_LIST_DIR}/WindowsResource.cmake)
+
 # The linker's map names every library that went into the program, which
 # COPYRIGHT.txt names with its licence; it is written afresh at each link.
 set(substring_demo_link_map "${PROJECT_BINARY_DIR}/substring-demo.map")

@@ -23,16 +23,20 @@ set(substring_demo_triplet x86_64-w64-mingw32)
 
 find_program(SUBSTRING_DEMO_MINGW_CXX ${substring_demo_triplet}-g++-posix)
 find_program(SUBSTRING_DEMO_MINGW_CC ${substring_demo_triplet}-gcc-posix)
-find_program(SUBSTRING_DEMO_MINGW_RC ${substring_demo_triplet}-windres)
 if(NOT SUBSTRING_DEMO_MINGW_CXX OR NOT SUBSTRING_DEMO_MINGW_CC)
   message(FATAL_ERROR " substring-demo: Windows is built with ${substring_demo_triplet}-g++-posix, "
                       "which is not installed (Debian package g++-mingw-w64-x86-64-posix)")
 endif()
 set(CMAKE_C_COMPILER ${SUBSTRING_DEMO_MINGW_CC})
 set(CMAKE_CXX_COMPILER ${SUBSTRING_DEMO_MINGW_CXX})
-if(SUBSTRING_DEMO_MINGW_RC)
-  set(CMAKE_RC_COMPILER ${SUBSTRING_DEMO_MINGW_RC})
+# The resource compiler, which compiles the program's version resource
+# (cmake/WindowsResource.cmake), is binutils' windres, as the linker is.
+find_program(SUBSTRING_DEMO_MINGW_RC ${substring_demo_triplet}-windres)
+if(NOT SUBSTRING_DEMO_MINGW_RC)
+  message(FATAL_ERROR " substring-demo: Windows resources are compiled with ${substring_demo_triplet}-windres, "
+                      "which is not installed (Debian package binutils-mingw-w64-x86-64)")
 endif()
+set(CMAKE_RC_COMPILER ${SUBSTRING_DEMO_MINGW_RC})
 
 set(CMAKE_FIND_ROOT_PATH /usr/${substring_demo_triplet})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
