@@ -10,9 +10,25 @@
 # which names it; both the same, byte for byte, whatever the build's path,
 # time zone or umask.
 
+include(CheckLinkerFlag)
 # The program's version resource and image version, and the project's
 # copyright notice (SUBSTRING_DEMO_COPYRIGHT_NOTICE).
 include(${CMAKE_CURRENT_LIST_DIR}/WindowsResource.cmake)
+
+# The program is stripped as it is linked, but in a build that asks for
+# debugging information (Debug, RelWithDebInfo): the runtime's libraries
+# bring their own (nine .debug_* sections and some 15,000 symbols, more
+# than half of the file), and the program's own code has none in an
+# optimised build. Stripping at the link, rather than in the release's copy
+# alone, keeps the program that the suite and the gates run the very file
+# that the zip holds, and needs no strip tool whose output would have to be
+# shown reproducible too.
+check_linker_flag(CXX "LINKER:--strip-all" SUBSTRING_DEMO_HAVE_STRIP_ALL)
+if(SUBSTRING_DEMO_HAVE_STRIP_ALL)
+  target_link_options(substring-demo PRIVATE "$<$<NOT:$<CONFIG:Debug,RelWithDebInfo>>:LINKER:--strip-all>")
+else()
+  message(STATUS "substring-demo: the linker does not take --strip-all, so the program keeps its symbols")
+endif()
 
 # The linker's map names every library that went into the program, which
 # COPYRIGHT.txt names with its licence; it is written afresh at each link.
