@@ -31,16 +31,24 @@ else()
 endif()
 
 # The linker's map names every library that went into the program, which
-# COPYRIGHT.txt names with its licence; it is written afresh at each link.
+# COPYRIGHT.txt names with its notices and licence texts; both are made
+# afresh at each link, and COPYRIGHT.txt again when what it is made from
+# changes.
 set(substring_demo_link_map "${PROJECT_BINARY_DIR}/substring-demo.map")
 target_link_options(substring-demo PRIVATE "LINKER:-Map=${substring_demo_link_map}")
+file(GLOB substring_demo_notices CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/doc/windows-licences/COPYING.*")
+set(substring_demo_copyright_script "${PROJECT_SOURCE_DIR}/cmake/scripts/windows-copyright.cmake")
 add_custom_command(
-  TARGET substring-demo
-  POST_BUILD
-  COMMAND "${CMAKE_COMMAND}" -DMAP=${substring_demo_link_map} -DTEMPLATE=${PROJECT_SOURCE_DIR}/doc/COPYRIGHT.txt.in
-          -DOUTPUT=${PROJECT_BINARY_DIR}/COPYRIGHT.txt -P "${PROJECT_SOURCE_DIR}/cmake/scripts/windows-copyright.cmake"
-  COMMENT "Naming in COPYRIGHT.txt what the static link took in"
+  OUTPUT ${PROJECT_BINARY_DIR}/COPYRIGHT.txt
+  COMMAND
+    "${CMAKE_COMMAND}" -DMAP=${substring_demo_link_map} -DTEMPLATE=${PROJECT_SOURCE_DIR}/doc/COPYRIGHT.txt.in
+    -DNOTICES=${PROJECT_SOURCE_DIR}/doc/windows-licences "-DCOPYRIGHT_NOTICE=${SUBSTRING_DEMO_COPYRIGHT_NOTICE}"
+    -DOUTPUT=${PROJECT_BINARY_DIR}/COPYRIGHT.txt -P "${substring_demo_copyright_script}"
+  DEPENDS substring-demo ${PROJECT_SOURCE_DIR}/doc/COPYRIGHT.txt.in ${substring_demo_notices}
+          ${substring_demo_copyright_script}
+  COMMENT "Naming in COPYRIGHT.txt what the static link took in, with its notices"
   VERBATIM)
+add_custom_target(substring_demo_copyright ALL DEPENDS ${PROJECT_BINARY_DIR}/COPYRIGHT.txt)
 
 configure_file(LICENSES/MIT.txt LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
 # Its lines end in CRLF, as the template's do once configured.
@@ -62,7 +70,7 @@ if(PROJECT_IS_TOP_LEVEL)
       "${CMAKE_COMMAND}" -DZIP=${SUBSTRING_DEMO_ZIP} -DBINARY_DIR=${PROJECT_BINARY_DIR} -DNAME=${PROJECT_NAME}
       -DVERSION=${PROJECT_VERSION} -DSYSTEM=${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}
       -DSOURCE_DATE_EPOCH=${SUBSTRING_DEMO_SOURCE_DATE_EPOCH} -P "${PROJECT_SOURCE_DIR}/cmake/scripts/windows-zip.cmake"
-    DEPENDS substring-demo
+    DEPENDS substring-demo substring_demo_copyright
     WORKING_DIRECTORY "${PROJECT_BINARY_DIR}"
     COMMENT "Making the release's zip"
     VERBATIM USES_TERMINAL)
