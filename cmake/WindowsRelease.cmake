@@ -30,6 +30,13 @@ else()
   message(STATUS "substring-demo: the linker does not take --strip-all, so the program keeps its symbols")
 endif()
 
+# The release's names, which README.txt gives and the zip's script makes.
+set(substring_demo_release "${PROJECT_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}")
+string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" substring_demo_system)
+set(substring_demo_release_records "${PROJECT_NAME}_${PROJECT_VERSION}_${substring_demo_system}")
+set(substring_demo_zip "${substring_demo_release}.zip")
+set(substring_demo_checksums "${substring_demo_release_records}.sha256")
+
 # The linker's map names every library that went into the program, which
 # COPYRIGHT.txt names with its notices and licence texts; both are made
 # afresh at each link, and COPYRIGHT.txt again when what it is made from
@@ -67,9 +74,9 @@ if(PROJECT_IS_TOP_LEVEL)
   add_custom_target(
     artefacts
     COMMAND
-      "${CMAKE_COMMAND}" -DZIP=${SUBSTRING_DEMO_ZIP} -DBINARY_DIR=${PROJECT_BINARY_DIR} -DNAME=${PROJECT_NAME}
-      -DVERSION=${PROJECT_VERSION} -DSYSTEM=${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}
-      -DSOURCE_DATE_EPOCH=${SUBSTRING_DEMO_SOURCE_DATE_EPOCH} -P "${PROJECT_SOURCE_DIR}/cmake/scripts/windows-zip.cmake"
+      "${CMAKE_COMMAND}" -DZIP=${SUBSTRING_DEMO_ZIP} -DBINARY_DIR=${PROJECT_BINARY_DIR} -DFOLDER=${substring_demo_release}
+      -DCHECKSUMS=${substring_demo_checksums} -DSOURCE_DATE_EPOCH=${SUBSTRING_DEMO_SOURCE_DATE_EPOCH} -P
+      "${PROJECT_SOURCE_DIR}/cmake/scripts/windows-zip.cmake"
     DEPENDS substring-demo substring_demo_copyright
     WORKING_DIRECTORY "${PROJECT_BINARY_DIR}"
     COMMENT "Making the release's zip"

@@ -1,12 +1,12 @@
 # SPDX-FileCopyrightText: 2026 The substring-demo developers
 # SPDX-License-Identifier: MIT
 #
-# cmake -DZIP=PROGRAM -DBINARY_DIR=DIR -DNAME=NAME -DVERSION=VERSION
-#       -DSYSTEM=SYSTEM -DSOURCE_DATE_EPOCH=SECONDS -P windows-zip.cmake:
+# cmake -DZIP=PROGRAM -DBINARY_DIR=DIR -DFOLDER=NAME -DCHECKSUMS=FILE
+#       -DSOURCE_DATE_EPOCH=SECONDS -P windows-zip.cmake:
 # the release of the Windows build in DIR, made there:
 #
-#   NAME-VERSION-SYSTEM.zip            the installation, under NAME-VERSION-SYSTEM/
-#   NAME_VERSION_windows-x86_64.sha256 its SHA-256, as sha256sum prints it
+#   NAME.zip    the installation, under the folder NAME/
+#   FILE        its SHA-256, as sha256sum prints it
 #
 # The zip's bytes depend on nothing but the files: they are copied into a
 # fresh folder as the install rules lay them out, given fixed modes (0755
@@ -14,7 +14,7 @@
 # zipped by name in a fixed order, with no directory entries, no extra
 # fields (zip -X: no owner, no Unix times) and the time zone UTC, since a
 # zip's times are local times.
-foreach(variable ZIP BINARY_DIR NAME VERSION SYSTEM SOURCE_DATE_EPOCH)
+foreach(variable ZIP BINARY_DIR FOLDER CHECKSUMS SOURCE_DATE_EPOCH)
   if(NOT DEFINED ${variable} OR "${${variable}}" STREQUAL "")
     message(FATAL_ERROR "windows-zip.cmake: ${variable} is not given")
   endif()
@@ -23,10 +23,9 @@ if(NOT EXISTS "${ZIP}")
   message(FATAL_ERROR "windows-zip.cmake: the zip is made with zip (Debian package zip), which is not installed")
 endif()
 
-set(folder "${NAME}-${VERSION}-${SYSTEM}")
+set(folder "${FOLDER}")
 set(zip "${folder}.zip")
-string(TOLOWER "${SYSTEM}" system)
-set(checksums "${NAME}_${VERSION}_${system}.sha256")
+set(checksums "${CHECKSUMS}")
 set(stage "${BINARY_DIR}/windows-zip")
 file(REMOVE_RECURSE "${stage}")
 file(REMOVE "${BINARY_DIR}/${zip}" "${BINARY_DIR}/${checksums}")
