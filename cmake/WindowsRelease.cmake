@@ -8,7 +8,9 @@
 # cmake/scripts/windows-zip.cmake: NAME-VERSION-Windows-x86_64.zip, holding
 # the folder under its own name, and NAME_VERSION_windows-x86_64.sha256,
 # which names it; both the same, byte for byte, whatever the build's path,
-# time zone or umask.
+# time zone or umask. Beside them it writes, with
+# cmake/scripts/windows-toolchain.cmake, NAME_VERSION_windows-x86_64.toolchain,
+# the record of the toolchain's packages that fix those bytes.
 
 include(CheckLinkerFlag)
 # The program's version resource and image version, and the project's
@@ -36,6 +38,7 @@ string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" substring_demo_s
 set(substring_demo_release_records "${PROJECT_NAME}_${PROJECT_VERSION}_${substring_demo_system}")
 set(substring_demo_zip "${substring_demo_release}.zip")
 set(substring_demo_checksums "${substring_demo_release_records}.sha256")
+set(substring_demo_toolchain_record "${substring_demo_release_records}.toolchain")
 
 # The linker's map names every library that went into the program, which
 # COPYRIGHT.txt names with its notices and licence texts; both are made
@@ -71,14 +74,29 @@ if(PROJECT_IS_TOP_LEVEL)
   if(NOT SUBSTRING_DEMO_ZIP)
     message(STATUS "substring-demo: the release's zip is made with zip (Debian package zip), which is not installed")
   endif()
+  # The programs that made the program's bytes, as the compiler names them,
+  # for the toolchain record.
+  set(substring_demo_tools "${CMAKE_CXX_COMPILER}" "${CMAKE_RC_COMPILER}")
+  foreach(tool cc1plus as ld)
+    execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-prog-name=${tool} OUTPUT_VARIABLE path
+                    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    list(APPEND substring_demo_tools "${path}")
+  endforeach()
+  list(JOIN substring_demo_tools "|" substring_demo_tools)
   add_custom_target(
     artefacts
     COMMAND
       "${CMAKE_COMMAND}" -DZIP=${SUBSTRING_DEMO_ZIP} -DBINARY_DIR=${PROJECT_BINARY_DIR} -DFOLDER=${substring_demo_release}
       -DCHECKSUMS=${substring_demo_checksums} -DSOURCE_DATE_EPOCH=${SUBSTRING_DEMO_SOURCE_DATE_EPOCH} -P
       "${PROJECT_SOURCE_DIR}/cmake/scripts/windows-zip.cmake"
+    COMMAND
+      "${CMAKE_COMMAND}" "-DTOOLS=${substring_demo_tools}|${SUBSTRING_DEMO_ZIP}"
+      -DCOMPILER=${CMAKE_CXX_COMPILER} -DSOURCE=${PROJECT_SOURCE_DIR}/src/main.cpp -DMAP=${substring_demo_link_map}
+      -DNAME=${PROJECT_NAME} -DVERSION=${PROJECT_VERSION} -DZIP_NAME=${substring_demo_zip}
+      -DOUTPUT=${PROJECT_BINARY_DIR}/${substring_demo_toolchain_record} -P
+      "${PROJECT_SOURCE_DIR}/cmake/scripts/windows-toolchain.cmake"
     DEPENDS substring-demo substring_demo_copyright
     WORKING_DIRECTORY "${PROJECT_BINARY_DIR}"
-    COMMENT "Making the release's zip"
+    COMMENT "Making the release's zip and its toolchain record"
     VERBATIM USES_TERMINAL)
 endif()
