@@ -96,27 +96,31 @@ static_pie_allowance() {
     fi
 }
 
-# check_deb_files DEB: the package DEB holds the program, its manual page,
-# its copyright file and its changelog, where Debian puts them, and the
-# copyright file says the program is linked as file(1) finds it linked.
+# check_deb_files DEB COPYRIGHT: the package DEB holds the program, its
+# manual page, its copyright file and its changelog, where Debian puts them,
+# and its copyright file is COPYRIGHT (its source package's debian/copyright,
+# which archive reviewers read), byte for byte.
 check_deb_files() {
-    local contents path files kind linked
+    local contents path
     contents=$(dpkg-deb -c "$1")
     for path in ./usr/bin/substring-demo ./usr/share/man/man1/substring-demo.1.gz \
         ./usr/share/doc/substring-demo/copyright ./usr/share/doc/substring-demo/changelog.gz; do
         grep -q " $path\$" <<<"$contents" || fail "$1 lacks $path"
     done
-    files=$(mktemp -d)
-    dpkg-deb -x "$1" "$files"
-    kind=$(file -b "$files/usr/bin/substring-demo")
+    dpkg-deb --fsys-tarfile "$1" | tar -xO ./usr/share/doc/substring-demo/copyright | cmp -s - "$2" ||
+        fail "$1: its copyright file is not its source package's debian/copyright, $2"
+}
+
+# linked_as PROGRAM: how file(1) finds the ELF program linked: statically
+# or dynamically.
+linked_as() {
+    local kind
+    kind=$(file -b "$1")
     case $kind in
-    *static-pie\ linked* | *statically\ linked*) linked=statically ;;
-    *dynamically\ linked*) linked=dynamically ;;
-    *) fail "$1: file(1) says of its program: $kind" ;;
+    *static-pie\ linked* | *statically\ linked*) echo statically ;;
+    *dynamically\ linked*) echo dynamically ;;
+    *) fail "$1: file(1) says of it: $kind" ;;
     esac
-    tr -s '\n ' '  ' <"$files/usr/share/doc/substring-demo/copyright" | grep -q "The program is linked $linked," ||
-        fail "$1: its copyright file does not say that the program is linked $linked, as it is"
-    rm -rf "$files"
 }
 
 # check_program PATH [RUNNER...]: the program at PATH, run by RUNNER where

@@ -4,7 +4,10 @@
 # The copyright file, doc/copyright.in filled in: its contact is the
 # maintainer (cmake/Install.cmake), and its note names the libraries whose
 # code is in the program, by how it is linked and by the C++ runtime it is
-# built with (cmake/CxxRuntime.cmake).
+# built with (cmake/CxxRuntime.cmake). The packages ship
+# packaging/debian/copyright instead, which says the same paragraphs but for
+# a Comment of its own, on both ways the package may link the program;
+# .ci/gates/package checks that the two agree.
 #
 # The copyright file's note of the libraries whose code is in the program:
 # linked statically, the parts of them it uses; linked dynamically, their

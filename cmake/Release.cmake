@@ -32,6 +32,24 @@ if(DEFINED ENV{SOURCE_DATE_EPOCH})
 else()
   set(SUBSTRING_DEMO_SOURCE_DATE_EPOCH "${substring_demo_changelog_epoch}")
 endif()
+# A tree dated ahead of this machine's clock, as a release dated ahead of it
+# is once unpacked, cannot be built: after each regeneration ninja finds the
+# build files older than the sources and regenerates them again, without end
+# ("manifest still dirty"). The clock that dates new files is read from a
+# file written now.
+set(substring_demo_clock_probe "${PROJECT_BINARY_DIR}/CMakeFiles/substring-demo-clock")
+file(WRITE "${substring_demo_clock_probe}" "")
+file(TIMESTAMP "${substring_demo_clock_probe}" substring_demo_now "%s" UTC)
+file(TIMESTAMP "${PROJECT_SOURCE_DIR}/CMakeLists.txt" substring_demo_dated "%s" UTC)
+if(substring_demo_dated GREATER substring_demo_now)
+  file(TIMESTAMP "${substring_demo_clock_probe}" substring_demo_now "%Y-%m-%d %H:%M:%S UTC" UTC)
+  file(TIMESTAMP "${PROJECT_SOURCE_DIR}/CMakeLists.txt" substring_demo_dated "%Y-%m-%d %H:%M:%S UTC" UTC)
+  message(FATAL_ERROR "substring-demo: the source tree is dated ahead of this machine's clock: its CMakeLists.txt "
+                      "is dated ${substring_demo_dated}, a file written now ${substring_demo_now}, so the build "
+                      "would never be up to date. A release dates its files by its changelog's latest entry; "
+                      "build it once the clock has passed that date, or set the clock right.")
+endif()
+
 # The release's date, as the manual page shows it.
 execute_process(
   COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=C date -u -d "@${SUBSTRING_DEMO_SOURCE_DATE_EPOCH}" +%Y-%m-%d

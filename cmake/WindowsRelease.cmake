@@ -62,7 +62,7 @@ add_custom_target(substring_demo_copyright ALL DEPENDS ${PROJECT_BINARY_DIR}/COP
 
 configure_file(LICENSES/MIT.txt LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
 # Its lines end in CRLF, as the template's do once configured.
-list(JOIN SUBSTRING_DEMO_CONTROL_ABOUT "\r\n" substring_demo_about)
+list(JOIN SUBSTRING_DEMO_ABOUT "\r\n" substring_demo_about)
 configure_file(doc/README.txt.in README.txt @ONLY NEWLINE_STYLE CRLF)
 
 install(TARGETS substring-demo RUNTIME DESTINATION .)

@@ -5,85 +5,61 @@
 # the program is built:
 #   cmake -DCONFIG=BUILD/ArtefactsConfig.cmake -P cmake/scripts/artefacts.cmake
 # CONFIG is what configure wrote down for it (cmake/Artefacts.cmake). Made,
-# for the Debian architecture ARCH of the build's compiler:
+# for the Debian architecture ARCH of the build's compiler, where DEBVER is
+# the packaging's version (the latest entry of packaging/debian/changelog,
+# VERSION-1) marked with the Debian release NN that this runs on, as
+# DEBVER~debNN, so that each release's packages have names of their own:
 #
 #   NAME-VERSION.tar.gz             the source archive, under NAME-VERSION/
-#                                   (source-archive.cmake)
+#                                   (source-archive.cmake, which makes it
+#                                   first, with no Debian tool)
 #   NAME_VERSION.orig.tar.gz        the same bytes, as Debian names them
-#   NAME_VERSION-1.dsc, NAME_VERSION-1.debian.tar.xz
+#   NAME_DEBVER~debNN.dsc, NAME_DEBVER~debNN.debian.tar.xz
 #                                   the Debian source package
-#   NAME_VERSION-1_ARCH.deb, NAME-dbgsym_VERSION-1_ARCH.deb
+#   NAME_DEBVER~debNN_ARCH.deb, NAME-dbgsym_DEBVER~debNN_ARCH.deb
 #                                   the package and its debug symbols
-#   NAME_VERSION-1_ARCH.buildinfo, NAME_VERSION-1_ARCH.changes
+#   NAME_DEBVER~debNN_ARCH.buildinfo, NAME_DEBVER~debNN_ARCH.changes
 #                                   dpkg-buildpackage's record of the build
 #   NAME-VERSION-SYSTEM.tar.gz      the .deb's files, under NAME-VERSION-SYSTEM/
-#   NAME_VERSION-1_ARCH.sha256      the SHA-256 of all but the record, as
+#   NAME_DEBVER~debNN_ARCH.sha256   the SHA-256 of all but the record, as
 #                                   sha256sum writes them: what a rebuild
 #                                   must reproduce
 #
-# The source archive is unpacked, packaging/debian copied in as its debian/
-# with a changelog (the project's, as version VERSION-1) and copyright file
-# of the build's own, and dpkg-buildpackage builds it with the static
-# profile (pkg.substring-demo.static) and nocheck (the suite runs in the
-# project's own workflows). A port's build (a compiler for another
-# architecture) is binary-only, with -a ARCH and the cross profile; the
-# source package is the native build's. That serves a static port only: a
+# The source archive is unpacked and packaging/debian copied in as its
+# debian/, as it stands but for the version of its changelog's latest entry,
+# which gets the ~debNN, and that entry's distribution, which becomes this
+# Debian release's suite unless it is UNRELEASED. dpkg-buildpackage builds it
+# with the static profile (pkg.substring-demo.static) and nocheck (the suite
+# runs in the project's own workflows). A port's build (a compiler for
+# another architecture) is binary-only, with -a ARCH and the cross profile;
+# the source package is the native build's. That serves a static port only: a
 # dynamic one's Depends need the target's own libraries installed, which
 # .ci/port-package provides in a chroot. dpkg-buildpackage runs in an
 # environment of its own (env -i) and one job: PATH, HOME, LC_ALL=C.UTF-8 and
 # SOURCE_DATE_EPOCH, the release's time stamp; dpkg puts the profile and
 # DEB_BUILD_OPTIONS in the buildinfo's Environment, so nothing outside
-# that record decides the bytes (no DPKG_DEB_* compressor variable, no
-# CXXFLAGS). Every file's mode and time is set before dpkg-source packs it
-# and, by debian/rules, before dpkg-deb does.
+# that record decides the bytes (debian/rules fixes dpkg-deb's compression
+# too, whatever DPKG_DEB_* says). Every file's mode and time is set before
+# dpkg-source packs it and, by debian/rules, before dpkg-deb does.
 cmake_minimum_required(VERSION 3.25)
 include("${CONFIG}")
 
-# run(COMMAND...): runs one command (or a pipeline), failing the whole run
-# if any part of it fails.
-function(run)
-  execute_process(${ARGN} COMMAND_ERROR_IS_FATAL ANY)
-endfunction()
+# Every artefact of an earlier run goes first, the source archive among them.
+file(GLOB old "${BINARY_DIR}/${NAME}[-_]*")
+list(FILTER old INCLUDE REGEX "\\.(deb|dsc|tar\\.gz|tar\\.xz|buildinfo|changes|sha256)$")
+if(old)
+  file(REMOVE ${old})
+endif()
 
-# need(VARIABLE COMMAND PACKAGE): the path of COMMAND, or a failure naming
-# the Debian package that has it.
-function(need variable command package)
-  find_program(${variable} ${command} NO_CACHE)
-  if(NOT ${variable})
-    message(FATAL_ERROR "the release needs ${command} (Debian package ${package})")
-  endif()
-  set(${variable} "${${variable}}" PARENT_SCOPE)
-endfunction()
+# The source archive, and the functions run, need, normalise and archive.
+include("${CMAKE_CURRENT_LIST_DIR}/source-archive.cmake")
 
-need(TAR tar tar)
-need(GZIP gzip gzip)
-need(FIND find findutils)
 need(SHA256SUM sha256sum coreutils)
 need(DPKG_DEB dpkg-deb dpkg)
 need(DPKG_ARCHITECTURE dpkg-architecture dpkg-dev)
 need(DPKG_BUILDPACKAGE dpkg-buildpackage dpkg-dev)
+need(DPKG_PARSECHANGELOG dpkg-parsechangelog dpkg-dev)
 need(DH dh debhelper)
-# tar and gzip without the options a user's environment gives them.
-set(TAR "${CMAKE_COMMAND}" -E env --unset=TAR_OPTIONS "${TAR}")
-set(GZIP "${CMAKE_COMMAND}" -E env --unset=GZIP "${GZIP}")
-
-# normalise(TREE): modes and times that say nothing of the build. Every
-# time is set, not clamped, since a faked clock may have made them earlier.
-function(normalise tree)
-  run(COMMAND chmod -R u+rwX,go=rX,go-w "${tree}")
-  run(COMMAND "${FIND}" "${tree}" -exec touch -h -d "@${SOURCE_DATE_EPOCH}" {} +)
-endfunction()
-
-# archive(DIRECTORY TOP OUTPUT): TOP, a directory in DIRECTORY, as the gzipped
-# tarball OUTPUT, every member dated by --mtime, owned by root, in order of
-# name.
-function(archive directory top output)
-  normalise("${directory}/${top}")
-  run(COMMAND ${TAR} --create --format=gnu --sort=name --owner=0 --group=0 --numeric-owner
-              "--mtime=@${SOURCE_DATE_EPOCH}" -C "${directory}" "${top}"
-      COMMAND ${GZIP} -9n
-      OUTPUT_FILE "${output}")
-endfunction()
 
 set(stage "${BINARY_DIR}/artefacts-stage")
 file(REMOVE_RECURSE "${stage}")
@@ -96,36 +72,64 @@ execute_process(COMMAND "${DPKG_ARCHITECTURE}" -qDEB_BUILD_ARCH OUTPUT_VARIABLE 
 execute_process(COMMAND "${DPKG_ARCHITECTURE}" -t "${TRIPLET}" -qDEB_HOST_ARCH OUTPUT_VARIABLE host_arch
                 OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
 
-set(debian_version "${VERSION}-1")
+# The Debian release this runs on, as /etc/os-release names it: its major
+# version, which the packages' version carries, and its suite.
+set(os_release "")
+if(EXISTS /etc/os-release)
+  file(STRINGS /etc/os-release os_release)
+endif()
+set(os_id "")
+set(os_version "")
+set(os_suite "")
+foreach(line IN LISTS os_release)
+  if(line MATCHES "^ID=\"?([^\"]*)\"?$")
+    set(os_id "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^VERSION_ID=\"?([0-9]+)\"?$")
+    set(os_version "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^VERSION_CODENAME=\"?([a-z]+)\"?$")
+    set(os_suite "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+if(NOT os_id STREQUAL "debian" OR os_version STREQUAL "" OR os_suite STREQUAL "")
+  message(FATAL_ERROR "the release's packages are made on a Debian release, whose major version their version "
+                      "carries (VERSION-1~debNN), but /etc/os-release names ID \"${os_id}\", VERSION_ID "
+                      "\"${os_version}\" and VERSION_CODENAME \"${os_suite}\"")
+endif()
+
 set(source_name "${NAME}-${VERSION}")
 set(source "${source_name}.tar.gz")
 set(orig "${NAME}_${VERSION}.orig.tar.gz")
-set(record "${NAME}_${debian_version}_${host_arch}")
 set(tarball_name "${NAME}-${VERSION}-${SYSTEM}")
 set(tarball "${tarball_name}.tar.gz")
-set(checksums "${record}.sha256")
-file(GLOB old "${BINARY_DIR}/${NAME}[-_]*")
-list(FILTER old INCLUDE REGEX "\\.(deb|dsc|tar\\.gz|tar\\.xz|buildinfo|changes|sha256)$")
-if(old)
-  file(REMOVE ${old})
-endif()
-
-include("${CMAKE_CURRENT_LIST_DIR}/source-archive.cmake")
 
 # The Debian source tree: the source archive unpacked, debian/ added.
 set(tree "${stage}/${source_name}")
 run(COMMAND ${TAR} -xzf "${BINARY_DIR}/${source}" -C "${stage}")
 file(COPY_FILE "${BINARY_DIR}/${source}" "${stage}/${orig}")
 file(COPY "${tree}/packaging/debian" DESTINATION "${tree}")
-# Debian's changelog of the package starts with this release: the project's
-# latest entry, as version VERSION-1.
-file(READ "${BINARY_DIR}/changelog" changelog)
-string(REGEX MATCH "^[^\n]*\n(([ \t][^\n]*)?\n)*" changelog "${changelog}")
-string(STRIP "${changelog}" changelog)
-string(REGEX REPLACE "^${NAME} \\(${VERSION}\\)" "${NAME} (${debian_version})" changelog "${changelog}\n")
+# The packaging's version is the project's, with a Debian revision
+# (.ci/gates/versions checks that the two agree); its packages made here
+# carry this Debian release in it as well.
+foreach(field Version Distribution)
+  execute_process(COMMAND "${DPKG_PARSECHANGELOG}" -l "${tree}/debian/changelog" -S${field} OUTPUT_VARIABLE packaging_${field}
+                  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+string(REPLACE "." "\\." version_regex "${VERSION}")
+if(NOT packaging_Version MATCHES "^${version_regex}-[0-9A-Za-z.+]+$")
+  message(FATAL_ERROR "packaging/debian/changelog's latest entry is version ${packaging_Version}, where the "
+                      "project is version ${VERSION}: it needs an entry for ${VERSION}-1")
+endif()
+set(debian_version "${packaging_Version}~deb${os_version}")
+set(distribution "${os_suite}")
+if(packaging_Distribution STREQUAL "UNRELEASED")
+  set(distribution UNRELEASED)
+endif()
+file(READ "${tree}/debian/changelog" changelog)
+string(REGEX REPLACE "^${NAME} \\([^)]*\\) [^;]*;" "${NAME} (${debian_version}) ${distribution};" changelog "${changelog}")
 file(WRITE "${tree}/debian/changelog" "${changelog}")
-file(COPY_FILE "${BINARY_DIR}/copyright" "${tree}/debian/copyright")
 normalise("${tree}")
+set(record "${NAME}_${debian_version}_${host_arch}")
+set(checksums "${record}.sha256")
 
 set(profiles nocheck pkg.${NAME}.static)
 set(build_options "")
