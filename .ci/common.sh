@@ -134,10 +134,17 @@ check_program() {
     [[ $output == "$expected:0" ]] || fail "$program printed, then exited with, $(printf %q "$output")"
 }
 
-# config_value TREE VARIABLE: a value that configure wrote down for the
-# release in the build tree TREE.
+# record_file TREE: the record of what configure decided in the build tree
+# TREE (cmake/Record.cmake lists its keys).
+record_file() {
+    echo "$1/substring-demo-record.cmake"
+}
+
+# config_value TREE KEY: what configure recorded under KEY in the build tree
+# TREE (a list's items separated by ";"); a key that it does not record
+# fails.
 config_value() {
-    sed -n "s/^set($2 \"\\(.*\\)\")\$/\\1/p" "$1/ArtefactsConfig.cmake"
+    cmake -DRECORD="$(record_file "$1")" -DKEY="$2" -P cmake/scripts/record.cmake
 }
 
 # cache_value TREE VARIABLE: a value in the build tree's CMake cache.
@@ -149,7 +156,7 @@ cache_value() {
 # a build tree, this version's only, whatever an earlier build left there.
 checksum_file() {
     local version='*' files
-    [[ -f $1/ArtefactsConfig.cmake ]] && version=$(config_value "$1" VERSION)
+    [[ -f $(record_file "$1") ]] && version=$(config_value "$1" VERSION)
     mapfile -t files < <(compgen -G "$1/substring-demo_${version}-[0-9]*_*.sha256")
     [[ ${#files[@]} -eq 1 && -f ${files[0]} ]] || fail "no one checksum file for version $version in $1"
     echo "${files[0]}"

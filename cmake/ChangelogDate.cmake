@@ -8,6 +8,8 @@
 # or whose weekday is not its own, fails configure and names the line. GNU
 # date reads the date, as dpkg-parsechangelog would, in the C locale, whose
 # weekday names are the changelog's.
+include_guard(GLOBAL)
+
 function(substring_demo_entry_epoch text out)
   # The latest entry is its heading and the lines after it that are empty or
   # indented, up to the next heading; its trailer is the one line in it that

@@ -3,8 +3,9 @@
 #
 # The C++ runtime that the program is built with, as its headers say:
 # SUBSTRING_DEMO_CXX_RUNTIME is libc++ (LLVM's, whose headers define
-# _LIBCPP_VERSION), libstdc++ (GCC's, __GLIBCXX__) or unknown, and
-# SUBSTRING_DEMO_LIBCXX_MAJOR libc++'s major version.
+# _LIBCPP_VERSION), libstdc++ (GCC's, __GLIBCXX__) or unknown, for the
+# copyright file (cmake/Copyright.cmake) and the record (cmake/Record.cmake).
+include_guard(GLOBAL)
 set(substring_demo_runtime_probe "${PROJECT_BINARY_DIR}/CMakeFiles/substring-demo-runtime.cpp")
 file(WRITE "${substring_demo_runtime_probe}" "#include <cstddef>\n")
 separate_arguments(substring_demo_cxx_flags UNIX_COMMAND "${CMAKE_CXX_FLAGS}")
@@ -13,15 +14,8 @@ execute_process(
   OUTPUT_VARIABLE substring_demo_macros
   ERROR_QUIET)
 set(SUBSTRING_DEMO_CXX_RUNTIME unknown)
-set(SUBSTRING_DEMO_LIBCXX_MAJOR "")
-if(substring_demo_macros MATCHES "#define _LIBCPP_VERSION ([0-9]+)")
+if(substring_demo_macros MATCHES "#define _LIBCPP_VERSION ")
   set(SUBSTRING_DEMO_CXX_RUNTIME libc++)
-  # 14000 for libc++ 14, 160000 for 16 and later.
-  if(CMAKE_MATCH_1 GREATER_EQUAL 100000)
-    math(EXPR SUBSTRING_DEMO_LIBCXX_MAJOR "${CMAKE_MATCH_1} / 10000")
-  else()
-    math(EXPR SUBSTRING_DEMO_LIBCXX_MAJOR "${CMAKE_MATCH_1} / 1000")
-  endif()
 elseif(substring_demo_macros MATCHES "#define __GLIBCXX__ ")
   set(SUBSTRING_DEMO_CXX_RUNTIME libstdc++)
 endif()

@@ -4,11 +4,15 @@
 # GoogleTest for the test suite, as the target that
 # substring_demo_googletest(VARIABLE) names in VARIABLE: the installed
 # GTest::gtest_main where a test program links with it, else one built here from
-# Debian's googletest source package. A build for another architecture
-# finds none for its target, and a build with another C++ runtime (libc++)
-# finds one built for libstdc++, so both build their own; nothing is
-# downloaded.
+# Debian's googletest source package, which SUBSTRING_DEMO_GOOGLETEST_SOURCE
+# names. A build for another architecture finds none for its target, and a
+# build with another C++ runtime (libc++) finds one built for libstdc++, so
+# both build their own; nothing is downloaded.
+include_guard(GLOBAL)
 include(CheckCXXSourceCompiles)
+
+set(SUBSTRING_DEMO_GOOGLETEST_SOURCE /usr/src/googletest
+    CACHE PATH "GoogleTest's source, built for the tests where no installed GoogleTest links")
 
 function(substring_demo_googletest target)
   find_package(GTest QUIET)

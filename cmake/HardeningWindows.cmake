@@ -11,11 +11,18 @@
 # Each is checked first, and taken only where the toolchain has it; what
 # does not apply to a PE is left out with its reason. The windows gate reads
 # the image's header for what the linker's options set. Fortified calls
-# where the build optimises are cmake/Hardening.cmake's, as for Linux, with
-# the level that MinGW-w64's headers apply.
+# where the build optimises are cmake/Fortify.cmake's, as for Linux, with
+# the level that MinGW-w64's headers apply. It sets what
+# cmake/Hardening.cmake sets, which includes it for a Windows build:
+# SUBSTRING_DEMO_PIE, SUBSTRING_DEMO_FULL_RELRO and SUBSTRING_DEMO_NOEXECSTACK,
+# all OFF, as a PE has none of them (its relocatable base is --dynamicbase),
+# and SUBSTRING_DEMO_FORTIFY_LEVEL.
+include_guard(GLOBAL)
 include(CheckCXXSourceCompiles)
 include(CheckLinkerFlag)
+include(${CMAKE_CURRENT_LIST_DIR}/Fortify.cmake)
 
+add_library(substring_demo_hardening INTERFACE)
 set(SUBSTRING_DEMO_PIE OFF)
 set(SUBSTRING_DEMO_FULL_RELRO OFF)
 set(SUBSTRING_DEMO_NOEXECSTACK OFF)
@@ -62,4 +69,4 @@ message(STATUS "substring-demo: left out of a Windows program, as they do not ap
 
 # MinGW-w64's headers say the level they apply in a macro of their own, and
 # its fortified calls are libssp's, which the stack protector's flag links.
-substring_demo_fortify(__MINGW_FORTIFY_LEVEL "${substring_demo_ssp_flags}")
+substring_demo_fortify(substring_demo_hardening __MINGW_FORTIFY_LEVEL "${substring_demo_ssp_flags}")

@@ -4,12 +4,20 @@
 # The release as the changelog records it. Its latest entry must be for the
 # project's version, so that the version is kept in project() alone and the
 # changelog cannot fall behind it. Its date is the release's time stamp:
-# SUBSTRING_DEMO_SOURCE_DATE_EPOCH, which dates every file in the release
-# and the manual page, unless SOURCE_DATE_EPOCH is set in the environment, as
-# reproducible builds set it. Either way, the same source gives the same
-# release, with or without git.
-
+# SUBSTRING_DEMO_SOURCE_DATE_EPOCH, which dates every file in the release,
+# and SUBSTRING_DEMO_RELEASE_DATE, its day, which dates the manual page,
+# unless SOURCE_DATE_EPOCH is set in the environment, as reproducible builds
+# set it. Either way, the same source gives the same release, with or
+# without git. SUBSTRING_DEMO_MAINTAINER is the maintainer that the
+# changelog's trailers and the copyright file name.
+include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/ChangelogDate.cmake)
+
+# The maintainer: a neutral address in a domain reserved for examples, until
+# the project has one of its own. The package's control file names it too
+# (packaging/debian/control), which .ci/gates/package checks.
+set(SUBSTRING_DEMO_MAINTAINER "substring-demo developers <substring-demo@example.org>"
+    CACHE STRING "Maintainer named in the changelog and the copyright file")
 
 # The changelog is filled in by cmake/Install.cmake's configure_file, which
 # makes it a dependency of the configure step: a new entry is read again.

@@ -3,6 +3,9 @@
 #
 # Compiler warnings for the project's own targets. Whether they are errors is
 # the CMAKE_COMPILE_WARNING_AS_ERROR setting, which the dev and CI presets set.
+# They are GCC's and Clang's, the compilers that every supported build uses
+# (MinGW-w64's is GCC).
+include_guard(GLOBAL)
 add_library(substring_demo_warnings INTERFACE)
 
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
@@ -22,6 +25,4 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
               -Wdouble-promotion
               -Wformat=2
               -Wimplicit-fallthrough)
-elseif(MSVC)
-  target_compile_options(substring_demo_warnings INTERFACE /W4 /permissive-)
 endif()

@@ -3,8 +3,10 @@
 #
 # Makes the release in the build tree, as the target `artefacts` runs it once
 # the program is built:
-#   cmake -DCONFIG=BUILD/ArtefactsConfig.cmake -P cmake/scripts/artefacts.cmake
-# CONFIG is what configure wrote down for it (cmake/Artefacts.cmake). Made,
+#   cmake -DRECORD=BUILD/substring-demo-record.cmake -P cmake/scripts/artefacts.cmake
+# RECORD is the build's record of what configure decided (cmake/Record.cmake):
+# the project's name, version and time stamp, the trees, the target's system
+# and triplet, and whether the program is linked statically. Made,
 # for the Debian architecture ARCH of the build's compiler, where DEBVER is
 # the packaging's version (the latest entry of packaging/debian/changelog,
 # VERSION-1) marked with the Debian release NN that this runs on, as
@@ -42,17 +44,23 @@
 # too, whatever DPKG_DEB_* says). Every file's mode and time is set before
 # dpkg-source packs it and, by debian/rules, before dpkg-deb does.
 cmake_minimum_required(VERSION 3.25)
-include("${CONFIG}")
 
-# Every artefact of an earlier run goes first, the source archive among them.
+# The source archive, made first, from the record; and the functions run,
+# need, normalise and archive.
+include("${CMAKE_CURRENT_LIST_DIR}/source-archive.cmake")
+foreach(key TRIPLET SYSTEM LINKED_STATIC)
+  if(NOT DEFINED ${key})
+    message(FATAL_ERROR "artefacts.cmake: ${RECORD} records no ${key}")
+  endif()
+endforeach()
+
+# Every other artefact of an earlier run goes.
 file(GLOB old "${BINARY_DIR}/${NAME}[-_]*")
 list(FILTER old INCLUDE REGEX "\\.(deb|dsc|tar\\.gz|tar\\.xz|buildinfo|changes|sha256)$")
+list(REMOVE_ITEM old "${BINARY_DIR}/${source}")
 if(old)
   file(REMOVE ${old})
 endif()
-
-# The source archive, and the functions run, need, normalise and archive.
-include("${CMAKE_CURRENT_LIST_DIR}/source-archive.cmake")
 
 need(SHA256SUM sha256sum coreutils)
 need(DPKG_DEB dpkg-deb dpkg)

@@ -4,10 +4,12 @@
 # The source archive, NAME-VERSION.tar.gz in the build tree, under
 # NAME-VERSION/, made with GNU tar and gzip (and git, in a git work tree)
 # alone, so that no Debian tool is needed:
-#   cmake -DCONFIG=BUILD/ArtefactsConfig.cmake -P cmake/scripts/source-archive.cmake
-# which the target `source-archive` runs. CONFIG is what configure wrote down
-# for the release (cmake/Artefacts.cmake). artefacts.cmake includes this
-# script, which makes the archive first and gives it the functions below.
+#   cmake -DRECORD=BUILD/substring-demo-record.cmake -P cmake/scripts/source-archive.cmake
+# which the target `source-archive` runs. RECORD is the build's record of
+# what configure decided (cmake/Record.cmake), of which this reads NAME,
+# VERSION, SOURCE_DATE_EPOCH, SOURCE_DIR and BINARY_DIR. artefacts.cmake
+# includes this script, which makes the archive first and gives it the
+# functions below.
 #
 # Made from a git work tree, it holds a file COMMIT beside the sources: the
 # commit it was made from, and "with changes" after it where the tracked
@@ -15,7 +17,15 @@
 # came with.
 cmake_minimum_required(VERSION 3.25)
 include_guard(GLOBAL)
-include("${CONFIG}")
+if(NOT DEFINED RECORD)
+  message(FATAL_ERROR "usage: cmake -DRECORD=BUILD/substring-demo-record.cmake -P ${CMAKE_CURRENT_LIST_FILE}")
+endif()
+include("${RECORD}")
+foreach(key NAME VERSION SOURCE_DATE_EPOCH SOURCE_DIR BINARY_DIR)
+  if(NOT DEFINED ${key})
+    message(FATAL_ERROR "source-archive.cmake: ${RECORD} records no ${key}")
+  endif()
+endforeach()
 
 # run(COMMAND...): runs one command (or a pipeline), failing the whole run
 # if any part of it fails.

@@ -10,8 +10,11 @@
 # checks and its tests) through it, with the target's libraries as its root.
 # Where it does not, they run here directly, and the test programs are linked
 # against the cross toolchain's own loader and libraries, which its libc.so
-# names, so that this machine needs nothing of the target's beyond the cross
-# compiler; the program itself keeps the target's loader.
+# names (SUBSTRING_DEMO_TOOLCHAIN_TEST_LINK_OPTIONS), so that this machine
+# needs nothing of the target's beyond the cross compiler; the program itself
+# keeps the target's loader. What a toolchain file hands the project, and
+# nothing more, is listed in cmake/Toolchain.cmake; the root that CMake's
+# find_* commands search is cmake/toolchains/FindRoot.cmake's.
 #
 # Either way the target's programs load the cross toolchain's libraries
 # before any others: the loader would otherwise take the C library of the
@@ -71,11 +74,8 @@ endif()
 set(CMAKE_C_COMPILER ${SUBSTRING_DEMO_CROSS_CC})
 set(CMAKE_CXX_COMPILER ${SUBSTRING_DEMO_CROSS_CXX})
 
-set(CMAKE_FIND_ROOT_PATH /usr/${substring_demo_triplet})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/FindRoot.cmake)
+substring_demo_find_root(/usr/${substring_demo_triplet})
 
 if(NOT substring_demo_emulator STREQUAL "-")
   find_program(SUBSTRING_DEMO_QEMU ${substring_demo_emulator})
@@ -96,6 +96,6 @@ else()
     substring_demo_cross_stop("no loader named in /usr/${substring_demo_triplet}/lib/libc.so")
   endif()
   # An RPATH, unlike a RUNPATH, also serves the libraries' own dependencies.
-  set(SUBSTRING_DEMO_TEST_LINK_OPTIONS "LINKER:--dynamic-linker=${CMAKE_MATCH_2}" "LINKER:--disable-new-dtags"
-                                       "LINKER:-rpath,${CMAKE_MATCH_1}")
+  set(SUBSTRING_DEMO_TOOLCHAIN_TEST_LINK_OPTIONS "LINKER:--dynamic-linker=${CMAKE_MATCH_2}" "LINKER:--disable-new-dtags"
+                                                 "LINKER:-rpath,${CMAKE_MATCH_1}")
 endif()

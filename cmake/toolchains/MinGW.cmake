@@ -15,6 +15,12 @@
 # cmake/toolchains/wine-run.sh makes on first use; never from the user's
 # home.
 #
+# What it hands the project beside CMake's own variables is
+# SUBSTRING_DEMO_TOOLCHAIN_TEST_LINK_OPTIONS and Wine's
+# SUBSTRING_DEMO_TOOLCHAIN_WINE_RUN, _WINE_PREFIX and _WINESERVER, as
+# cmake/Toolchain.cmake lists them; the root that CMake's find_* commands
+# search is cmake/toolchains/FindRoot.cmake's.
+#
 # Its messages start with a space, which keeps CMake from wrapping them:
 # each is one line.
 set(CMAKE_SYSTEM_NAME Windows)
@@ -38,15 +44,12 @@ if(NOT SUBSTRING_DEMO_MINGW_RC)
 endif()
 set(CMAKE_RC_COMPILER ${SUBSTRING_DEMO_MINGW_RC})
 
-set(CMAKE_FIND_ROOT_PATH /usr/${substring_demo_triplet})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/FindRoot.cmake)
+substring_demo_find_root(/usr/${substring_demo_triplet})
 
 # The test programs are linked wholly static, whatever the program is, as
 # Wine has none of the toolchain's DLLs (libstdc++, libgcc) to load.
-set(SUBSTRING_DEMO_TEST_LINK_OPTIONS -static)
+set(SUBSTRING_DEMO_TOOLCHAIN_TEST_LINK_OPTIONS -static)
 
 # The configure checks read this file again in projects of their own, which
 # run no program: only the top-level project names the emulator, whose
@@ -69,8 +72,10 @@ if(NOT substring_demo_in_try_compile)
   # emulator, or (with --env) the suite's last test and the windows gate,
   # which run Wine's own tools. The emulator is cached, so that whatever runs
   # the build's programs later (the windows gate) runs them as the build did.
-  cmake_path(SET SUBSTRING_DEMO_WINE_RUN NORMALIZE "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh")
-  set(SUBSTRING_DEMO_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine")
-  set(CMAKE_CROSSCOMPILING_EMULATOR "${SUBSTRING_DEMO_WINE_RUN};${SUBSTRING_DEMO_WINE};${SUBSTRING_DEMO_WINE_PREFIX}"
+  cmake_path(SET SUBSTRING_DEMO_TOOLCHAIN_WINE_RUN NORMALIZE "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh")
+  set(SUBSTRING_DEMO_TOOLCHAIN_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine")
+  set(SUBSTRING_DEMO_TOOLCHAIN_WINESERVER "${SUBSTRING_DEMO_WINESERVER}")
+  set(CMAKE_CROSSCOMPILING_EMULATOR
+      "${SUBSTRING_DEMO_TOOLCHAIN_WINE_RUN};${SUBSTRING_DEMO_WINE};${SUBSTRING_DEMO_TOOLCHAIN_WINE_PREFIX}"
       CACHE STRING "How this machine runs the target's programs" FORCE)
 endif()
