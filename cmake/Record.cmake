@@ -42,11 +42,11 @@ include(${CMAKE_CURRENT_LIST_DIR}/StaticLink.cmake)
 
 set(SUBSTRING_DEMO_RECORD "${PROJECT_BINARY_DIR}/substring-demo-record.cmake")
 
-execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -dumpmachine OUTPUT_VARIABLE substring_demo_triplet
+execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -dumpmachine OUTPUT_VARIABLE substring_demo_compiler_triplet
                 OUTPUT_STRIP_TRAILING_WHITESPACE)
-set(substring_demo_emulator "")
+set(substring_demo_record_emulator "")
 if(DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
-  set(substring_demo_emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
+  set(substring_demo_record_emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
 endif()
 
 set(substring_demo_record_keys "")
@@ -66,8 +66,8 @@ substring_demo_record(SOURCE_DATE_EPOCH "${SUBSTRING_DEMO_SOURCE_DATE_EPOCH}")
 substring_demo_record(RELEASE_DATE "${SUBSTRING_DEMO_RELEASE_DATE}")
 substring_demo_record(MAINTAINER "${SUBSTRING_DEMO_MAINTAINER}")
 substring_demo_record(SYSTEM "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}")
-substring_demo_record(TRIPLET "${substring_demo_triplet}")
-substring_demo_record(EMULATOR "${substring_demo_emulator}")
+substring_demo_record(TRIPLET "${substring_demo_compiler_triplet}")
+substring_demo_record(EMULATOR "${substring_demo_record_emulator}")
 substring_demo_record(CXX_RUNTIME "${SUBSTRING_DEMO_CXX_RUNTIME}")
 substring_demo_record(LINKED_STATIC "${SUBSTRING_DEMO_LINKED_STATIC}")
 substring_demo_record(STATIC_PROBE "${SUBSTRING_DEMO_STATIC_PROBE}")
