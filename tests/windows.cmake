@@ -8,6 +8,7 @@
 # and the ELF image have no Windows counterpart and are not built.
 add_executable(substring-demo-windows-tests main.cpp windows_test.cpp spawn_windows.cpp)
 target_compile_features(substring-demo-windows-tests PRIVATE cxx_std_20)
+target_compile_definitions(substring-demo-windows-tests PRIVATE ${suite_definitions})
 target_link_libraries(substring-demo-windows-tests PRIVATE ${gtest_main} substring_demo_warnings
                                                            substring_demo_hardening)
 # Linked wholly static (the toolchain file says why).
