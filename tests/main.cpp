@@ -103,7 +103,8 @@ void remove_googletests_variables(int /*argc*/, char** /*argv*/, char** envp)
 }
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): read by the C library
-__attribute__((section(".preinit_array"), used)) void (*remove_first)(int, char**, char**) = remove_googletests_variables;
+__attribute__((section(".preinit_array"), used)) void (*remove_first)(int, char**,
+                                                                      char**) = remove_googletests_variables;
 #endif
 
 // Counts the cases that start, repeats included.
@@ -121,10 +122,11 @@ private:
 int main(int argc, char** argv)
 {
     if (removed_names.front() != '\0') {
-        static_cast<void>(std::fprintf(stderr,
-                                       "substring-demo-tests: GoogleTest's variables are not taken from the environment, "
-                                       "only flags from the command line, so these were left out: %s\n",
-                                       removed_names.data()));
+        static_cast<void>(
+            std::fprintf(stderr,
+                         "substring-demo-tests: GoogleTest's variables are not taken from the environment, "
+                         "only flags from the command line, so these were left out: %s\n",
+                         removed_names.data()));
     }
     testing::InitGoogleTest(&argc, argv);
     auto* started = new StartedCases;  // NOLINT(cppcoreguidelines-owning-memory): GoogleTest takes it over

@@ -1,0 +1,293 @@
+// SPDX-FileCopyrightText: 2026 The substring-demo developers
+// SPDX-License-Identifier: MIT
+
+#include "scratch.hpp"
+
+#include "fd.hpp"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace test {
+namespace {
+
+// Why a directory opened for scratch files is not safe to make them in, or
+// nothing if it is: it must be a directory that this user or root owns, and
+// that no one else can write in, unless the sticky bit keeps them from
+// renaming or removing what others made there, as in /tmp.
+std::string unsafe_because(int directory)
+{
+    struct stat status{};
+    if (::fstat(directory, &status) != 0) {
+        return std::string("cannot be examined: ") + std::strerror(errno);
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        return "is not a directory";
+    }
+    if (status.st_uid != ::geteuid() && status.st_uid != 0) {
+        return "belongs to another user";
+    }
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (status.st_mode & S_ISVTX) == 0) {
+        return "can be written by other users";
+    }
+    if (::faccessat(directory, ".", W_OK | X_OK, 0) != 0) {
+        return std::string("cannot be written here: ") + std::strerror(errno);
+    }
+    return "";
+}
+
+// The names that path is made of, in order; an absolute path's first is "/".
+std::deque<std::string> components(std::string_view path)
+{
+    std::deque<std::string> names;
+    if (path.starts_with('/')) {
+        names.emplace_back("/");
+    }
+    while (!path.empty()) {
+        const std::size_t end = std::min(path.find('/'), path.size());
+        if (end > 0 && path.substr(0, end) != ".") {
+            names.emplace_back(path.substr(0, end));
+        }
+        path.remove_prefix(std::min(end + 1, path.size()));
+    }
+    return names;
+}
+
+// Opens path (relative to base) as a directory, one name at a time, so that
+// each symbolic link on the way is seen before it is followed, and followed
+// only where this user or root owns it: anyone else's could lead anywhere.
+// Returns the directory, or an account of why it cannot be opened.
+std::pair<Fd, std::string> open_directory_path(int base, const std::string& path)
+{
+    constexpr int most_links = 40;  // as the kernel allows in one lookup
+    std::deque<std::string> left = components(path);
+    // NOLINTBEGIN(cppcoreguidelines-pro-type-vararg): POSIX's openat
+    Fd at(::openat(base, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::string walked = left.empty() || left.front() != "/" ? "" : "/";
+    for (int links = 0; at.is_open() && !left.empty();) {
+        const std::string name = std::move(left.front());
+        left.pop_front();
+        if (name == "/") {
+            at = Fd(::openat(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            continue;
+        }
+        walked += (walked.empty() || walked.ends_with('/') ? "" : "/") + name;
+        Fd next(::openat(at.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat status{};
+        if (!next.is_open() || ::fstat(next.get(), &status) != 0) {
+            return {Fd(), std::string("cannot be opened: ") + std::strerror(errno)};
+        }
+        if (S_ISLNK(status.st_mode)) {
+            if (status.st_uid != ::geteuid() && status.st_uid != 0) {
+                return {Fd(), "follows a symbolic link that belongs to another user: " + walked};
+            }
+            std::array<char, 4096> target{};
+            const ssize_t length = ::readlinkat(next.get(), "", target.data(), target.size());
+            const int error = length < 0                                          ? errno
+                              : static_cast<std::size_t>(length) == target.size() ? ENAMETOOLONG
+                              : ++links > most_links                              ? ELOOP
+                                                                                  : 0;
+            if (error != 0) {
+                return {Fd(), "cannot be opened: " + walked + ": " + std::strerror(error)};
+            }
+            std::deque<std::string> then =
+                components(std::string_view(target.data(), static_cast<std::size_t>(length)));
+            left.insert(left.begin(), then.begin(), then.end());
+            continue;
+        }
+        if (!S_ISDIR(status.st_mode)) {
+            return {Fd(), "is not a directory"};
+        }
+        at = std::move(next);
+    }
+    // O_DIRECTORY refuses anything else, so a device or a FIFO is never opened.
+    Fd directory(at.is_open() ? ::openat(at.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
+    // NOLINTEND(cppcoreguidelines-pro-type-vararg)
+    if (!directory.is_open()) {
+        return {Fd(), std::string("cannot be opened: ") + std::strerror(errno)};
+    }
+    return {std::move(directory), ""};
+}
+
+// The directory opened as one, or an account of why it cannot be used.
+std::pair<Fd, std::string> open_directory(int base, const std::string& path)
+{
+    auto [directory, problem] = open_directory_path(base, path);
+    if (problem.empty()) {
+        problem = unsafe_because(directory.get());
+    }
+    if (!problem.empty()) {
+        return {Fd(), std::move(problem)};
+    }
+    return {own(directory.release(), "openat " + path), ""};
+}
+
+std::string joined(const std::vector<std::string>& reasons)
+{
+    std::string text;
+    for (const std::string& reason : reasons) {
+        text += (text.empty() ? "" : "; ") + reason;
+    }
+    return text;
+}
+
+// The file's name in the scratch directory: random, so that no one can
+// guess it ahead, though a name that is taken only means another try.
+std::string random_name()
+{
+    static std::random_device source;
+    std::ostringstream name;
+    name << "substring-demo-test-" << std::hex << source() << source();
+    return name.str();
+}
+
+}  // namespace
+
+ScratchLocation choose_scratch_location(const char* tmpdir)
+{
+    ScratchLocation location;
+    std::vector<std::string> passed_over;
+    // Takes the directory at path (relative to base) where it will do, and
+    // else says why not.
+    const auto take = [&location](int base, const std::string& path) {
+        auto [directory, problem] = open_directory(base, path);
+        location.fd = directory.release();
+        return problem;
+    };
+    if (tmpdir != nullptr && *tmpdir != '\0') {
+        location.path = tmpdir;
+        if (const std::string problem = take(AT_FDCWD, location.path); !problem.empty()) {
+            passed_over.push_back("TMPDIR " + location.path + " " + problem);
+        }
+    }
+    if (location.fd < 0) {
+        location.path = "/tmp";
+        if (const std::string problem = take(AT_FDCWD, location.path); !problem.empty()) {
+            passed_over.push_back(location.path + " " + problem);
+        }
+    }
+    if (location.fd < 0) {
+        // A directory of the suite's own beside its binary, made where it is
+        // missing, and used only if it is still this user's alone.
+        const std::string parent = suite_directory();
+        const std::string name = "substring-demo-test-scratch";
+        location.path = parent + "/" + name;
+        auto [parent_directory, problem] = open_directory(AT_FDCWD, parent);
+        if (!parent_directory.is_open()) {
+            passed_over.push_back(parent + " " + problem);
+        } else if (::mkdirat(parent_directory.get(), name.c_str(), S_IRWXU) != 0 && errno != EEXIST) {
+            passed_over.push_back(location.path + " cannot be made: " + std::strerror(errno));
+        } else if (problem = take(parent_directory.get(), name); !problem.empty()) {
+            passed_over.push_back(location.path + " " + problem);
+        }
+    }
+    if (location.fd < 0) {
+        throw std::runtime_error("no directory for scratch files: " + joined(passed_over));
+    }
+    if (!passed_over.empty()) {
+        location.note = joined(passed_over) + ", so scratch files go to " + location.path;
+    }
+    return location;
+}
+
+const ScratchLocation& process_scratch_location()
+{
+    static const ScratchLocation location = [] {
+        // NOLINTNEXTLINE(concurrency-mt-unsafe): the tests run on one thread
+        ScratchLocation chosen = choose_scratch_location(std::getenv("TMPDIR"));
+        if (!chosen.note.empty()) {
+            static_cast<void>(std::fputs(("substring-demo-tests: " + chosen.note + "\n").c_str(), stderr));
+        }
+        return chosen;
+    }();
+    return location;
+}
+
+int create_unnamed_file(int directory, const std::string& name)
+{
+    // Created anew (O_EXCL, which also refuses a symbolic link in its place,
+    // as O_NOFOLLOW does), readable and writable by this user alone whatever
+    // the umask, and its name gone before anything is written.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX's openat
+    Fd file(::openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    if (!file.is_open()) {
+        fail("openat " + name);
+    }
+    if (::unlinkat(directory, name.c_str(), 0) != 0) {
+        fail("unlinkat " + name);
+    }
+    return file.release();
+}
+
+int make_unnamed_file(int directory, const std::string& where)
+{
+    constexpr int tries = 100;
+    for (int i = 0; i < tries; ++i) {
+        try {
+            return create_unnamed_file(directory, random_name());
+        } catch (const std::system_error& error) {
+            if (error.code() != std::errc::file_exists) {
+                throw;
+            }
+        }
+    }
+    fail("openat in " + where, EEXIST);
+}
+
+std::string suite_directory()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+ScratchDirectory::ScratchDirectory(const std::string& parent) : path_(parent + "/substring-demo-test-XXXXXX")
+{
+    if (::mkdtemp(path_.data()) == nullptr) {
+        fail("mkdtemp in " + parent);
+    }
+}
+
+ScratchDirectory::~ScratchDirectory()
+{
+    for (const std::string& file : files_) {
+        ::unlink(file.c_str());
+    }
+    ::rmdir(path_.c_str());
+}
+
+std::string ScratchDirectory::add_file(const std::string& name, std::string_view text, mode_t mode)
+{
+    std::string path = path_ + "/" + name;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX's open
+    Fd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    if (!file.is_open()) {
+        fail("open " + path);
+    }
+    files_.push_back(path);
+    write_all(file.get(), text, path);
+    if (::fchmod(file.get(), mode) != 0) {
+        fail("fchmod " + path);
+    }
+    if (::close(file.release()) != 0) {
+        fail("close " + path);
+    }
+    return path;
+}
+
+}  // namespace test
