@@ -621,8 +621,11 @@ TEST(HostileRunner, BlocksAndIgnoresTheSignalsItSays)
     if (const auto why = hostile_runner_cannot_run()) {
         GTEST_SKIP() << *why;
     }
-    const test::Outcome outcome =
-        test::run(under_the_hostile_runner(ENOSYS, {test::find_program("cat").value(), "/proc/self/status"}));
+    const std::optional<std::string> cat = test::find_program("cat");
+    if (!cat) {
+        FAIL() << "this test needs cat on PATH";
+    }
+    const test::Outcome outcome = test::run(under_the_hostile_runner(ENOSYS, {*cat, "/proc/self/status"}));
 
     if (exited_with(outcome.wait_status, hostile_runner::cannot_apply_here)) {
         GTEST_SKIP() << outcome.err;

@@ -17,11 +17,13 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -117,8 +119,9 @@ int main(int argc, char** argv)
     // C library's sigprocmask would leave out the signals it keeps for its
     // own threads (32 and 33). The set is NSIG / 8 bytes on every
     // architecture, as for rt_sigaction (tests/spawn.cpp).
-    std::array<unsigned char, NSIG / 8> all{};
-    all.fill(0xff);
+    constexpr std::size_t sigset_bytes = NSIG / CHAR_BIT;
+    std::array<unsigned char, sigset_bytes> all{};
+    all.fill(std::numeric_limits<unsigned char>::max());
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the C library's syscall
     if (::syscall(SYS_rt_sigprocmask, SIG_SETMASK, all.data(), nullptr, all.size()) != 0) {
         give_up("rt_sigprocmask");

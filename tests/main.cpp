@@ -24,8 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <string_view>
 
 #ifdef _WIN32
@@ -37,7 +37,9 @@ namespace {
 
 // The names of the variables taken out, separated by spaces, as many as
 // fit. Written before any initialiser runs, so it is constant-initialised.
-std::array<char, 512> removed_names{};
+constexpr std::size_t removed_names_size = 512;
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): written before main, read in it
+std::array<char, removed_names_size> removed_names{};
 
 bool is_googletests(std::string_view variable)
 {
@@ -90,16 +92,18 @@ __attribute__((section(".CRT$XIU"), used)) void (*remove_first)() = remove_googl
 // it lies, which the C library's environ points to.
 void remove_googletests_variables(int /*argc*/, char** /*argv*/, char** envp)
 {
+    // NOLINTBEGIN(cppcoreguidelines-pro-bounds-pointer-arithmetic): the C library's array
     char** kept = envp;
     for (char** entry = envp; *entry != nullptr; ++entry) {
         const std::string_view variable(*entry);
         if (is_googletests(variable)) {
             note_removed(variable.substr(0, variable.find('=')));
         } else {
-            *kept++ = *entry;  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic): a C array
+            *kept++ = *entry;
         }
     }
     *kept = nullptr;
+    // NOLINTEND(cppcoreguidelines-pro-bounds-pointer-arithmetic)
 }
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): read by the C library
@@ -122,11 +126,9 @@ private:
 int main(int argc, char** argv)
 {
     if (removed_names.front() != '\0') {
-        static_cast<void>(
-            std::fprintf(stderr,
-                         "substring-demo-tests: GoogleTest's variables are not taken from the environment, "
-                         "only flags from the command line, so these were left out: %s\n",
-                         removed_names.data()));
+        std::cerr << "substring-demo-tests: GoogleTest's variables are not taken from the environment, only flags "
+                     "from the command line, so these were left out: "
+                  << removed_names.data() << '\n';
     }
     testing::InitGoogleTest(&argc, argv);
     auto* started = new StartedCases;  // NOLINT(cppcoreguidelines-owning-memory): GoogleTest takes it over
@@ -136,10 +138,8 @@ int main(int argc, char** argv)
         return status;
     }
     if (started->started() == 0) {
-        static_cast<void>(std::fprintf(stderr,
-                                       "substring-demo-tests: no case ran (--gtest_filter=%s, --gtest_repeat=%d), "
-                                       "which passes nothing, so the run fails\n",
-                                       GTEST_FLAG_GET(filter).c_str(), GTEST_FLAG_GET(repeat)));
+        std::cerr << "substring-demo-tests: no case ran (--gtest_filter=" << GTEST_FLAG_GET(filter)
+                  << ", --gtest_repeat=" << GTEST_FLAG_GET(repeat) << "), which passes nothing, so the run fails\n";
         return 1;
     }
     const testing::UnitTest& suite = *testing::UnitTest::GetInstance();

@@ -30,9 +30,11 @@ struct Entry {
 std::vector<pid_t> namespace_numbers(const std::string& status)
 {
     std::vector<pid_t> numbers;
-    const std::size_t line = status.find("\nNSpid:");
-    if (line != std::string::npos) {
-        std::istringstream fields(status.substr(line + 7, status.find('\n', line + 1) - line - 7));
+    const std::string_view label = "\nNSpid:";
+    const std::size_t start = status.find(label);
+    if (start != std::string::npos) {
+        const std::size_t values = start + label.size();
+        std::istringstream fields(status.substr(values, status.find('\n', values) - values));
         for (pid_t number = 0; fields >> number;) {
             numbers.push_back(number);
         }
@@ -62,7 +64,7 @@ std::optional<Entry> running_entry(const std::string& pid)
     process.pid = std::stoi(pid);
     process.name = stat.substr(name_start + 1, name_end - name_start - 1);
     process.command = read_small_file("/proc/" + pid + "/cmdline");
-    std::replace(process.command.begin(), process.command.end(), '\0', ' ');
+    std::ranges::replace(process.command, '\0', ' ');
     while (process.command.ends_with(' ')) {
         process.command.pop_back();
     }
@@ -140,8 +142,7 @@ std::vector<Process> running_descendants(pid_t child, pid_t except)
             }
         }
     }
-    std::sort(descendants.begin(), descendants.end(),
-              [](const Process& one, const Process& other) { return one.pid < other.pid; });
+    std::ranges::sort(descendants, {}, &Process::pid);
     return descendants;
 }
 

@@ -13,9 +13,9 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -80,8 +80,8 @@ std::optional<std::string> keep_closed(test::Spawn& spawn)
     if (taken(open_as_a_program_starts(spawn))) {
         return what + ", and without it too";
     }
-    std::printf("note: %s (a library loaded into it has taken the number), so the program runs without it\n",
-                what.c_str());
+    std::cout << "note: " << what
+              << " (a library loaded into it has taken the number), so the program runs without it\n";
     return std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,66 +71,106 @@ std::deque<std::string> components(std::string_view path)
     return names;
 }
 
-// Opens path (relative to base) as a directory, one name at a time, so that
-// each symbolic link on the way is seen before it is followed, and followed
-// only where this user or root owns it: anyone else's could lead anywhere.
-// Returns the directory, or an account of why it cannot be opened.
-std::pair<Fd, std::string> open_directory_path(int base, const std::string& path)
-{
-    constexpr int most_links = 40;  // as the kernel allows in one lookup
-    std::deque<std::string> left = components(path);
-    // NOLINTBEGIN(cppcoreguidelines-pro-type-vararg): POSIX's openat
-    Fd at(::openat(base, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    std::string walked = left.empty() || left.front() != "/" ? "" : "/";
-    for (int links = 0; at.is_open() && !left.empty();) {
-        const std::string name = std::move(left.front());
-        left.pop_front();
-        if (name == "/") {
-            at = Fd(::openat(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-            continue;
+// A path opened one name at a time, so that each symbolic link on the way is
+// seen before it is followed, and followed only where this user or root owns
+// it: anyone else's could lead anywhere.
+class Walk {
+public:
+    Walk(int base, const std::string& path) : left_(components(path)), where_(open_path(base, "."))
+    {
+        if (!left_.empty() && left_.front() == "/") {
+            walked_.push_back('/');
         }
-        walked += (walked.empty() || walked.ends_with('/') ? "" : "/") + name;
-        Fd next(::openat(at.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        struct stat status{};
-        if (!next.is_open() || ::fstat(next.get(), &status) != 0) {
+    }
+
+    // Walks the whole path; returns the directory it leads to, or an account
+    // of why it cannot be opened.
+    std::pair<Fd, std::string> to_the_end()
+    {
+        while (where_.is_open() && !left_.empty()) {
+            const std::string name = std::move(left_.front());
+            left_.pop_front();
+            if (name == "/") {
+                where_ = open_path(AT_FDCWD, "/");
+                continue;
+            }
+            walked_ += (walked_.empty() || walked_.ends_with('/') ? "" : "/") + name;
+            if (std::string problem = step(name); !problem.empty()) {
+                return {Fd(), std::move(problem)};
+            }
+        }
+        // O_DIRECTORY refuses anything else, so a device or a FIFO is never
+        // opened.
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX's openat
+        Fd directory(where_.is_open() ? ::openat(where_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
+        if (!directory.is_open()) {
             return {Fd(), std::string("cannot be opened: ") + std::strerror(errno)};
         }
+        return {std::move(directory), ""};
+    }
+
+private:
+    static constexpr int most_links = 40;  // as the kernel follows in one lookup
+
+    static Fd open_path(int base, const char* name)
+    {
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX's openat
+        return Fd(::openat(base, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    }
+
+    // Takes the next name: a directory, or a link whose target's names are
+    // walked instead; else says why not.
+    std::string step(const std::string& name)
+    {
+        Fd next = open_path(where_.get(), name.c_str());
+        struct stat status{};
+        if (!next.is_open() || ::fstat(next.get(), &status) != 0) {
+            return std::string("cannot be opened: ") + std::strerror(errno);
+        }
         if (S_ISLNK(status.st_mode)) {
-            if (status.st_uid != ::geteuid() && status.st_uid != 0) {
-                return {Fd(), "follows a symbolic link that belongs to another user: " + walked};
-            }
-            std::array<char, 4096> target{};
-            const ssize_t length = ::readlinkat(next.get(), "", target.data(), target.size());
-            const int error = length < 0                                          ? errno
-                              : static_cast<std::size_t>(length) == target.size() ? ENAMETOOLONG
-                              : ++links > most_links                              ? ELOOP
-                                                                                  : 0;
-            if (error != 0) {
-                return {Fd(), "cannot be opened: " + walked + ": " + std::strerror(error)};
-            }
-            std::deque<std::string> then =
-                components(std::string_view(target.data(), static_cast<std::size_t>(length)));
-            left.insert(left.begin(), then.begin(), then.end());
-            continue;
+            return follow(next, status);
         }
         if (!S_ISDIR(status.st_mode)) {
-            return {Fd(), "is not a directory"};
+            return "is not a directory";
         }
-        at = std::move(next);
+        where_ = std::move(next);
+        return "";
     }
-    // O_DIRECTORY refuses anything else, so a device or a FIFO is never opened.
-    Fd directory(at.is_open() ? ::openat(at.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
-    // NOLINTEND(cppcoreguidelines-pro-type-vararg)
-    if (!directory.is_open()) {
-        return {Fd(), std::string("cannot be opened: ") + std::strerror(errno)};
+
+    std::string follow(const Fd& link, const struct stat& status)
+    {
+        if (status.st_uid != ::geteuid() && status.st_uid != 0) {
+            return "follows a symbolic link that belongs to another user: " + walked_;
+        }
+        std::array<char, PATH_MAX> target{};
+        const ssize_t length = ::readlinkat(link.get(), "", target.data(), target.size());
+        int error = 0;
+        if (length < 0) {
+            error = errno;
+        } else if (static_cast<std::size_t>(length) == target.size()) {
+            error = ENAMETOOLONG;
+        } else if (++links_ > most_links) {
+            error = ELOOP;
+        }
+        if (error != 0) {
+            return "cannot be opened: " + walked_ + ": " + std::strerror(error);
+        }
+        const std::deque<std::string> names =
+            components(std::string_view(target.data(), static_cast<std::size_t>(length)));
+        left_.insert(left_.begin(), names.begin(), names.end());
+        return "";
     }
-    return {std::move(directory), ""};
-}
+
+    std::deque<std::string> left_;  // the names still to walk
+    std::string walked_;            // the path as walked so far, for messages
+    Fd where_;                      // the directory walked to, open (O_PATH)
+    int links_ = 0;                 // the links followed
+};
 
 // The directory opened as one, or an account of why it cannot be used.
 std::pair<Fd, std::string> open_directory(int base, const std::string& path)
 {
-    auto [directory, problem] = open_directory_path(base, path);
+    auto [directory, problem] = Walk(base, path).to_the_end();
     if (problem.empty()) {
         problem = unsafe_because(directory.get());
     }

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -156,7 +158,7 @@ SinkPlan plan_sink(Sink sink, const ScratchLocation* scratch)
         if (!master.is_open()) {
             throw Unavailable(std::string("no pseudo-terminal here: posix_openpt: ") + std::strerror(errno));
         }
-        std::array<char, 64> name{};
+        std::array<char, PATH_MAX> name{};
         if (::grantpt(master.get()) != 0 || ::unlockpt(master.get()) != 0 ||
             ::ptsname_r(master.get(), name.data(), name.size()) != 0) {
             fail("grantpt, unlockpt or ptsname_r");
@@ -249,11 +251,11 @@ void close_all_but(const ChildPlan& plan, int keep) noexcept
 // Descriptors 0 to 2 as planned, and nothing else open across the exec.
 void set_up_descriptors(const ChildPlan& plan) noexcept
 {
-    for (int target = STDIN_FILENO; target <= STDERR_FILENO; ++target) {
-        const int source = plan.standard[static_cast<std::size_t>(target)];
+    for (int target = STDIN_FILENO; const int source : plan.standard) {
         if (source >= 0 ? ::dup2(source, target) < 0 : ::close(target) != 0 && errno != EBADF) {
             give_up(plan.status_fd, source >= 0 ? "dup2" : "close");
         }
+        ++target;
     }
     // What this process opened is close-on-exec already; what it inherited
     // from the runner may not be. Everything above 2 is marked so here, by
@@ -362,43 +364,77 @@ void set_up_limits(const ChildPlan& plan, const Spawn& spawn) noexcept
 }
 
 // Writes text to the file at path, which exists; false if it cannot.
-bool write_file(const char* path, const char* text) noexcept
+bool write_file(const char* path, std::string_view text) noexcept
 {
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX's open
     const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
-    const auto length = static_cast<ssize_t>(std::strlen(text));
-    const bool written = ::write(fd, text, static_cast<std::size_t>(length)) == length;
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     return ::close(fd) == 0 && written;
 }
 
+// A small file read whole into buffer, which it fits; what it holds, or
+// nothing where it cannot be read.
+template <std::size_t size>
+std::string_view read_into(std::array<char, size>& buffer, int directory, const char* path) noexcept
+{
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX's openat
+    const int fd = ::openat(directory, path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return {};
+    }
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    ::close(fd);
+    return got > 0 ? std::string_view(buffer.data(), static_cast<std::size_t>(got)) : std::string_view();
+}
+
+// The number at the start of text (after spaces), or -1.
+long number_at(std::string_view text) noexcept
+{
+    const std::size_t start = std::min(text.find_first_not_of(" \t"), text.size());
+    long number = -1;
+    const auto [end, error] = std::from_chars(text.data() + start, text.data() + text.size(), number);
+    static_cast<void>(end);
+    return error == std::errc() ? number : -1;
+}
+
 // This process's effective user or group ID as the kernel has it, from the
-// line of /proc/self/status that label starts ("Uid:" or "Gid:": real,
+// line of /proc/self/status that label starts ("\nUid:" or "\nGid:": real,
 // effective, ...), since a preloaded library such as fakeroot's may make
 // geteuid lie; -1 where it cannot be read.
-long kernel_id(const char* label) noexcept
+long kernel_id(std::string_view label) noexcept
 {
-    std::array<char, 4096> status{};
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX's open
-    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    constexpr std::size_t status_size = 4096;  // more than the file holds
+    std::array<char, status_size> buffer{};
+    const std::string_view status = read_into(buffer, AT_FDCWD, "/proc/self/status");
+    const std::size_t line = status.find(label);
+    if (line == std::string_view::npos) {
         return -1;
     }
-    const ssize_t got = ::read(fd, status.data(), status.size() - 1);
-    ::close(fd);
-    if (got <= 0) {
-        return -1;
+    const std::string_view ids = status.substr(line + label.size());
+    const std::size_t second = ids.find_first_of(" \t", ids.find_first_not_of(" \t"));
+    return second == std::string_view::npos ? -1 : number_at(ids.substr(second));
+}
+
+// Room for a line of uid_map or gid_map: three numbers.
+constexpr std::size_t map_line_size = 64;
+using MapLine = std::array<char, map_line_size>;
+
+// "ID ID 1\n": one ID mapped to itself, as /proc's uid_map and gid_map take it.
+std::string_view identity_map(MapLine& buffer, long number) noexcept
+{
+    // NOLINTBEGIN(cppcoreguidelines-pro-bounds-pointer-arithmetic): within the buffer, which is ample
+    char* written = buffer.data();
+    char* const end = buffer.data() + buffer.size();
+    for (const long field : {number, number, 1L}) {
+        written = std::to_chars(written, end, field).ptr;
+        *written++ = ' ';
     }
-    const char* line = std::strstr(status.data(), label);
-    long real = -1;
-    long effective = -1;
-    // NOLINTNEXTLINE(cert-err34-c,cppcoreguidelines-pro-type-vararg): sscanf's count says whether both were read
-    if (line == nullptr || std::sscanf(line + std::strlen(label), "%ld %ld", &real, &effective) != 2) {
-        return -1;
-    }
-    return effective;
+    written[-1] = '\n';
+    // NOLINTEND(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+    return {buffer.data(), static_cast<std::size_t>(written - buffer.data())};
 }
 
 // Makes a user namespace in which this process's user and group map to
@@ -412,14 +448,11 @@ bool enter_user_and_pid_namespaces() noexcept
     if (user < 0 || group < 0 || ::unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0) {
         return false;
     }
-    std::array<char, 64> user_map{};
-    std::array<char, 64> group_map{};
-    // NOLINTBEGIN(cppcoreguidelines-pro-type-vararg): snprintf into a buffer of its size
-    std::snprintf(user_map.data(), user_map.size(), "%ld %ld 1\n", user, user);
-    std::snprintf(group_map.data(), group_map.size(), "%ld %ld 1\n", group, group);
-    // NOLINTEND(cppcoreguidelines-pro-type-vararg)
-    return write_file("/proc/self/setgroups", "deny") && write_file("/proc/self/uid_map", user_map.data()) &&
-           write_file("/proc/self/gid_map", group_map.data());
+    MapLine user_map{};
+    MapLine group_map{};
+    return write_file("/proc/self/setgroups", "deny") &&
+           write_file("/proc/self/uid_map", identity_map(user_map, user)) &&
+           write_file("/proc/self/gid_map", identity_map(group_map, group));
 }
 
 // Whether a process started here may make a user namespace with its IDs
@@ -446,22 +479,25 @@ bool may_make_user_namespace()
     return may;
 }
 
+struct ProcessState {
+    char state = 'X';  // as /proc has it: 'Z' and 'X' for a process that has ended
+    long parent = -1;
+};
+
 // The state and parent of the process whose /proc directory is open as
 // directory, from its stat file, whose name field may hold anything and ends
-// at the last ')'; false if it has gone.
-bool read_state(int directory, char& state, long& parent) noexcept
+// at the last ')'; 'X' if it has gone.
+ProcessState read_state(int directory) noexcept
 {
-    std::array<char, 1024> stat{};
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX's openat
-    const int fd = ::openat(directory, "stat", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
+    constexpr std::size_t stat_size = 1024;  // more than the fields up to the parent's take
+    std::array<char, stat_size> buffer{};
+    const std::string_view stat = read_into(buffer, directory, "stat");
+    const std::size_t name_end = stat.rfind(')');
+    // ") S 1234": the state, then the parent.
+    if (name_end == std::string_view::npos || stat.size() < name_end + 4) {
+        return {};
     }
-    const ssize_t got = ::read(fd, stat.data(), stat.size() - 1);
-    ::close(fd);
-    const char* name_end = got > 0 ? std::strrchr(stat.data(), ')') : nullptr;
-    // NOLINTNEXTLINE(cert-err34-c,cppcoreguidelines-pro-type-vararg): sscanf's count says whether both were read
-    return name_end != nullptr && std::sscanf(name_end + 1, " %c %ld", &state, &parent) == 2;
+    return {.state = stat[name_end + 2], .parent = number_at(stat.substr(name_end + 3))};
 }
 
 // Sends SIGKILL to each child of this process that has not ended; returns
@@ -474,33 +510,34 @@ bool read_state(int directory, char& state, long& parent) noexcept
 // they are this process's too.
 int kill_children() noexcept
 {
-    std::array<char, 32> self{};
-    if (::readlink("/proc/self", self.data(), self.size() - 1) <= 0) {
-        return 0;
-    }
-    // NOLINTNEXTLINE(cert-err34-c): /proc/self leads to this process's number
-    const long self_number = std::atol(self.data());
+    constexpr std::size_t number_size = 24;  // more than any process's number takes
+    std::array<char, number_size> self_link{};
+    const ssize_t length = ::readlink("/proc/self", self_link.data(), self_link.size());
+    const long self = length > 0 ? number_at(std::string_view(self_link.data(), static_cast<std::size_t>(length))) : -1;
     DIR* proc = ::opendir("/proc");
-    if (proc == nullptr) {
+    const int proc_fd = proc != nullptr ? ::dirfd(proc) : -1;
+    if (self < 0 || proc_fd < 0) {
+        if (proc != nullptr) {
+            ::closedir(proc);
+        }
         return 0;
     }
     int found = 0;
     for (const dirent* entry = ::readdir(proc); entry != nullptr; entry = ::readdir(proc)) {
-        if (entry->d_name[0] < '1' || entry->d_name[0] > '9') {
+        const char* name = std::data(entry->d_name);
+        const long number = number_at(name);
+        if (number <= 0) {
             continue;
         }
         // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX's openat
-        const int process = ::openat(::dirfd(proc), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        char state = 0;
-        long parent = 0;
-        if (process >= 0 && read_state(process, state, parent) && parent == self_number && state != 'Z' &&
-            state != 'X') {
+        const int process = ::openat(proc_fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const ProcessState state = process >= 0 ? read_state(process) : ProcessState{};
+        if (state.parent == self && state.state != 'Z' && state.state != 'X') {
             ++found;
             // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the C library's syscall
             if (::syscall(SYS_pidfd_send_signal, process, SIGKILL, nullptr, 0) != 0 && errno == ENOSYS &&
-                self_number == ::getpid()) {
-                // NOLINTNEXTLINE(cert-err34-c): a /proc directory's name is its process's number
-                ::kill(static_cast<pid_t>(std::atol(entry->d_name)), SIGKILL);
+                self == ::getpid()) {
+                ::kill(static_cast<pid_t>(number), SIGKILL);
             }
         }
         if (process >= 0) {
@@ -539,12 +576,12 @@ void end_everything() noexcept
     ::_exit(0);
 }
 
-// Runs in the keeper: makes a PID namespace, or else becomes a subreaper (see
-// spawn.hpp), starts the program, reports how it ended, and on SIGTERM (the
-// parent's request, or its parent-death signal) ends everything and exits.
-[[noreturn]] void keep(const ChildPlan& plan, const Spawn& spawn) noexcept
+// The keeper's first steps: SIGCHLD and SIGTERM, which it waits for, at
+// their default actions and blocked; a PID namespace for its children where
+// it may make one; its parent-death signal; and a subreaper. Whether its
+// children are in a namespace of their own.
+bool set_up_keeper(const ChildPlan& plan, sigset_t& awaited) noexcept
 {
-    sigset_t awaited;
     const KernelSigaction default_action{};
     if (kernel_sigaction(SIGCHLD, &default_action, nullptr) != 0 ||
         kernel_sigaction(SIGTERM, &default_action, nullptr) != 0 || ::sigemptyset(&awaited) != 0 ||
@@ -572,21 +609,63 @@ void end_everything() noexcept
         give_up(plan.status_fd, "prctl PR_SET_CHILD_SUBREAPER");
     }
     // NOLINTEND(cppcoreguidelines-pro-type-vararg)
-    pid_t init = 0;
-    if (in_namespace) {
-        std::array<int, 2> lifeline{};
-        if (::pipe2(lifeline.data(), O_CLOEXEC) != 0) {
-            give_up(plan.status_fd, "pipe2");
-        }
-        init = ::fork();
-        if (init < 0) {
-            give_up(plan.status_fd, "fork");
-        }
-        if (init == 0) {
-            be_init(plan, lifeline);
-        }
-        ::close(lifeline[0]);
+    return in_namespace;
+}
+
+// Starts the init of the keeper's PID namespace, its first child; returns its
+// number.
+pid_t start_init(const ChildPlan& plan) noexcept
+{
+    std::array<int, 2> lifeline{};
+    if (::pipe2(lifeline.data(), O_CLOEXEC) != 0) {
+        give_up(plan.status_fd, "pipe2");
     }
+    const pid_t init = ::fork();
+    if (init < 0) {
+        give_up(plan.status_fd, "fork");
+    }
+    if (init == 0) {
+        be_init(plan, lifeline);
+    }
+    ::close(lifeline[0]);
+    return init;
+}
+
+// The processes that the keeper started.
+struct Started {
+    pid_t init;  // 0 for none
+    pid_t program;
+};
+
+// Reaps what ends among the keeper's children, reports the program's end,
+// and returns when the parent asks it to end everything (SIGTERM).
+void report_until_asked(const ChildPlan& plan, const sigset_t& awaited, const Started& started) noexcept
+{
+    for (;;) {
+        siginfo_t info{};
+        const int signal = ::sigwaitinfo(&awaited, &info);
+        if (signal == SIGTERM) {
+            return;
+        }
+        int status = 0;
+        for (pid_t ended = 0; signal == SIGCHLD && (ended = ::waitpid(-1, &status, WNOHANG)) > 0;) {
+            if (ended == started.program) {
+                const Report report{.wait_status = status, .init = started.init};
+                const ssize_t written = ::write(plan.report_fd, &report, sizeof report);
+                static_cast<void>(written);
+            }
+        }
+    }
+}
+
+// Runs in the keeper: makes a PID namespace, or else becomes a subreaper (see
+// spawn.hpp), starts the program, reports how it ended, and on SIGTERM (the
+// parent's request, or its parent-death signal) ends everything and exits.
+[[noreturn]] void keep(const ChildPlan& plan, const Spawn& spawn) noexcept
+{
+    sigset_t awaited;
+    const bool in_namespace = set_up_keeper(plan, awaited);
+    const pid_t init = in_namespace ? start_init(plan) : 0;
     const pid_t keeper = ::getpid();
     const pid_t program = ::fork();
     if (program < 0) {
@@ -597,21 +676,7 @@ void end_everything() noexcept
     }
     ::setpgid(program, program);
     close_all_but(plan, plan.report_fd);
-    for (;;) {
-        siginfo_t info{};
-        const int signal = ::sigwaitinfo(&awaited, &info);
-        if (signal == SIGTERM) {
-            break;
-        }
-        int status = 0;
-        for (pid_t ended = 0; signal == SIGCHLD && (ended = ::waitpid(-1, &status, WNOHANG)) > 0;) {
-            if (ended == program) {
-                const Report report{.wait_status = status, .init = init};
-                const ssize_t written = ::write(plan.report_fd, &report, sizeof report);
-                static_cast<void>(written);
-            }
-        }
-    }
+    report_until_asked(plan, awaited, {.init = init, .program = program});
     end_everything();
     ::_exit(0);
 }
@@ -769,59 +834,63 @@ Report read_report(const Spawn& spawn, const Keeper& keeper)
     return report;
 }
 
-}  // namespace
-
-Outcome run(const Spawn& spawn)
-{
-    // The parent itself must survive writing into a pipe whose reader is gone.
-    if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
-        fail("signal");
-    }
-    const DefaultSigchld default_sigchld;
-
-    ChildPlan plan;
-    plan.user_namespace = may_make_user_namespace();
-
+// All that a run sets up before the fork: the child's descriptors and what
+// this process keeps of them, the arguments and the environment, and the
+// plan, which points into them.
+struct Prepared {
     Fd input_end;
-    if (!spawn.input_closed) {
-        // The data is written up front and the write end closed, so a child
-        // that did read would see the data and then end of file, never block.
-        // A pipe holds only so much, and more would block this write forever.
-        Pipe pipe = make_pipe();
-        const int capacity = control(pipe.write.get(), F_GETPIPE_SZ);
-        if (capacity < 0) {
-            fail("fcntl F_GETPIPE_SZ");
-        }
-        if (spawn.input.size() > static_cast<std::size_t>(capacity)) {
-            throw std::length_error("test input of " + std::to_string(spawn.input.size()) +
-                                    " bytes is more than a pipe holds (" + std::to_string(capacity) + " bytes)");
-        }
-        write_all(pipe.write.get(), spawn.input, "standard input's pipe");
-        pipe.write.reset();
-        input_end = std::move(pipe.read);
-        plan.standard[STDIN_FILENO] = input_end.get();
-    }
-    SinkPlan out = plan_sink(spawn.out, spawn.scratch);
-    SinkPlan err = plan_sink(spawn.err, spawn.scratch);
-    plan.standard[STDOUT_FILENO] = out.child_end.get();
-    plan.standard[STDERR_FILENO] = err.child_end.get();
+    SinkPlan out;
+    SinkPlan err;
+    std::vector<std::string> args;
+    std::vector<std::string> environment;
+    Pipe status;
+    Pipe report;
+    ChildPlan plan;
+};
 
-    // execve takes the arguments and the environment as pointers to mutable
-    // characters.
-    std::vector<std::string> args = spawn.argv;
-    for (std::string& arg : args) {
+// Standard input as the case has it: the data is written up front and the
+// write end closed, so a child that did read would see the data and then end
+// of file, never block. A pipe holds only so much, and more would block this
+// write forever.
+void prepare_input(const Spawn& spawn, Prepared& prepared)
+{
+    if (spawn.input_closed) {
+        return;
+    }
+    Pipe pipe = make_pipe();
+    const int capacity = control(pipe.write.get(), F_GETPIPE_SZ);
+    if (capacity < 0) {
+        fail("fcntl F_GETPIPE_SZ");
+    }
+    if (spawn.input.size() > static_cast<std::size_t>(capacity)) {
+        throw std::length_error("test input of " + std::to_string(spawn.input.size()) +
+                                " bytes is more than a pipe holds (" + std::to_string(capacity) + " bytes)");
+    }
+    write_all(pipe.write.get(), spawn.input, "standard input's pipe");
+    pipe.write.reset();
+    prepared.input_end = std::move(pipe.read);
+    prepared.plan.standard[STDIN_FILENO] = prepared.input_end.get();
+}
+
+// The program and its arguments, and the environment: this process's,
+// without what the case unsets. execve takes them as pointers to mutable
+// characters.
+void prepare_command(const Spawn& spawn, Prepared& prepared)
+{
+    ChildPlan& plan = prepared.plan;
+    prepared.args = spawn.argv;
+    for (std::string& arg : prepared.args) {
         plan.argv.push_back(arg.data());
     }
     plan.argv.push_back(nullptr);
-    std::vector<std::string> environment;
-    for (char** variable = environ; *variable != nullptr; ++variable) {  // NOLINT: a C array
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic): the C library's array
+    for (char** variable = environ; *variable != nullptr; ++variable) {
         const std::string_view assignment(*variable);
-        const std::string_view name = assignment.substr(0, assignment.find('='));
-        if (std::find(spawn.unset.begin(), spawn.unset.end(), name) == spawn.unset.end()) {
-            environment.emplace_back(assignment);
+        if (std::ranges::find(spawn.unset, assignment.substr(0, assignment.find('='))) == spawn.unset.end()) {
+            prepared.environment.emplace_back(assignment);
         }
     }
-    for (std::string& variable : environment) {
+    for (std::string& variable : prepared.environment) {
         plan.envp.push_back(variable.data());
     }
     plan.envp.push_back(nullptr);
@@ -831,40 +900,37 @@ Outcome run(const Spawn& spawn)
                                 "cannot start " + spawn.argv.at(0) + ": not found on PATH");
     }
     plan.program = *program;
+}
 
-    Pipe status = make_pipe();
-    Pipe report = make_pipe();
-    plan.status_fd = status.write.get();
-    plan.report_fd = report.write.get();
-    const Deadline deadline(spawn.time_limit);
-    list_open_fds(plan);
-    plan.suite = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        fail("fork");
-    }
-    if (pid == 0) {
-        keep(plan, spawn);
-    }
-    Keeper keeper(pid, std::move(report.read));
-    status.write.reset();
-    report.write.reset();
-    out.child_end.reset();
-    err.child_end.reset();
+void prepare(const Spawn& spawn, Prepared& prepared)
+{
+    ChildPlan& plan = prepared.plan;
+    plan.user_namespace = may_make_user_namespace();
+    prepare_input(spawn, prepared);
+    prepared.out = plan_sink(spawn.out, spawn.scratch);
+    prepared.err = plan_sink(spawn.err, spawn.scratch);
+    plan.standard[STDOUT_FILENO] = prepared.out.child_end.get();
+    plan.standard[STDERR_FILENO] = prepared.err.child_end.get();
+    prepare_command(spawn, prepared);
+    prepared.status = make_pipe();
+    prepared.report = make_pipe();
+    plan.status_fd = prepared.status.write.get();
+    plan.report_fd = prepared.report.write.get();
+}
 
-    await_exec(spawn, status.read, deadline);
-
-    // The outputs are read as the program writes them, each to its end,
-    // together, so that a program filling one never waits on a parent
-    // reading the other; and the program's end is seen as it comes, by the
-    // keeper's report, whoever holds the outputs open.
-    Outcome outcome;
+// Reads the outputs as the program writes them, each to its end, together,
+// so that a program filling one never waits on a parent reading the other;
+// and sees the program's end as it comes, by the keeper's report, whoever
+// holds the outputs open. Returns the program's wait status; throws if it
+// overstays its time limit, or leaves something running.
+int await_end(const Spawn& spawn, Prepared& prepared, Keeper& keeper, const Deadline& deadline, Outcome& outcome)
+{
     std::vector<std::pair<Fd*, std::string*>> outputs;
-    if (out.read_end.is_open()) {
-        outputs.emplace_back(&out.read_end, &outcome.out);
+    if (prepared.out.read_end.is_open()) {
+        outputs.emplace_back(&prepared.out.read_end, &outcome.out);
     }
-    if (err.read_end.is_open()) {
-        outputs.emplace_back(&err.read_end, &outcome.err);
+    if (prepared.err.read_end.is_open()) {
+        outputs.emplace_back(&prepared.err.read_end, &outcome.err);
     }
     std::optional<Report> ended;
     while (!ended || !outputs.empty()) {
@@ -897,17 +963,51 @@ Outcome run(const Spawn& spawn)
             }
         }
     }
-    keeper.end();
-    outcome.wait_status = ended->wait_status;
+    return ended->wait_status;
+}
 
-    if (out.file.is_open()) {
-        outcome.out = read_back(out.file);
+}  // namespace
+
+Outcome run(const Spawn& spawn)
+{
+    // The parent itself must survive writing into a pipe whose reader is gone.
+    if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
+        fail("signal");
     }
-    if (err.file.is_open()) {
-        outcome.err = read_back(err.file);
+    const DefaultSigchld default_sigchld;
+
+    Prepared prepared;
+    prepare(spawn, prepared);
+    ChildPlan& plan = prepared.plan;
+    const Deadline deadline(spawn.time_limit);
+    list_open_fds(plan);
+    plan.suite = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        fail("fork");
     }
-    if (input_end.is_open()) {
-        while (read_some(input_end.get(), outcome.unread)) {
+    if (pid == 0) {
+        keep(plan, spawn);
+    }
+    Keeper keeper(pid, std::move(prepared.report.read));
+    prepared.status.write.reset();
+    prepared.report.write.reset();
+    prepared.out.child_end.reset();
+    prepared.err.child_end.reset();
+
+    await_exec(spawn, prepared.status.read, deadline);
+    Outcome outcome;
+    outcome.wait_status = await_end(spawn, prepared, keeper, deadline, outcome);
+    keeper.end();
+
+    if (prepared.out.file.is_open()) {
+        outcome.out = read_back(prepared.out.file);
+    }
+    if (prepared.err.file.is_open()) {
+        outcome.err = read_back(prepared.err.file);
+    }
+    if (prepared.input_end.is_open()) {
+        while (read_some(prepared.input_end.get(), outcome.unread)) {
         }
     }
     return outcome;
