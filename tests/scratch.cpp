@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace test {
@@ -297,11 +299,131 @@ std::string suite_directory()
     return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
 }
 
+namespace {
+
+// Removes the scratch directories of this process that are still there once
+// it has ended, however it ended (a test's timeout, a signal): a child of its
+// own, started with the first of them, in a session of its own, out of reach
+// of what is sent to this process's group or terminal, and holding none of
+// its outputs. It is told of each directory as it is made and as it is
+// removed, through a pipe whose end of file tells it that this process has
+// ended; this process, ending normally, waits until it has, so that it
+// outlives nothing.
+class Janitor {
+public:
+    static Janitor& of_this_process()
+    {
+        static Janitor janitor;
+        return janitor;
+    }
+
+    Janitor(const Janitor&) = delete;
+    Janitor(Janitor&&) = delete;
+    Janitor& operator=(const Janitor&) = delete;
+    Janitor& operator=(Janitor&&) = delete;
+
+    ~Janitor()
+    {
+        to_janitor_.reset();
+        char byte = 0;
+        while (::read(janitor_done_.get(), &byte, 1) < 0 && errno == EINTR) {
+        }
+        ::waitpid(pid_, nullptr, WNOHANG);
+    }
+
+    void made(const std::string& path) { tell('+', path); }
+    void removed(const std::string& path) { tell('-', path); }
+
+private:
+    Janitor()
+    {
+        // A write to a janitor that has gone fails; it does not end this
+        // process.
+        if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
+            fail("signal");
+        }
+        std::array<int, 2> orders{};
+        std::array<int, 2> done{};
+        if (::pipe2(orders.data(), O_CLOEXEC) != 0 || ::pipe2(done.data(), O_CLOEXEC) != 0) {
+            fail("pipe2");
+        }
+        pid_ = ::fork();
+        if (pid_ < 0) {
+            fail("fork");
+        }
+        if (pid_ == 0) {
+            ::close(orders[1]);
+            ::close(done[0]);
+            clean_up_after_parent(orders[0]);
+        }
+        ::close(orders[0]);
+        ::close(done[1]);
+        to_janitor_ = Fd(orders[1]);
+        janitor_done_ = Fd(done[0]);
+    }
+
+    void tell(char order, const std::string& path)
+    {
+        const std::string line = order + path + '\n';
+        const ssize_t written = ::write(to_janitor_.get(), line.data(), line.size());
+        static_cast<void>(written);
+    }
+
+    // The janitor's life: "+PATH" and "-PATH" lines until end of file, then
+    // the paths still made are removed with all they hold.
+    [[noreturn]] static void clean_up_after_parent(int orders) noexcept
+    {
+        ::setsid();
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX's open
+        const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+            ::dup2(null, fd);
+        }
+        try {
+            std::vector<std::string> made;
+            std::string pending;
+            constexpr std::size_t chunk = 4096;
+            std::array<char, chunk> buffer{};
+            for (ssize_t got = 0; (got = ::read(orders, buffer.data(), buffer.size())) != 0;) {
+                if (got < 0) {
+                    if (errno == EINTR) {
+                        continue;
+                    }
+                    break;
+                }
+                pending.append(buffer.data(), static_cast<std::size_t>(got));
+                for (std::size_t end = 0; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+                    const std::string path = pending.substr(1, end - 1);
+                    if (pending.front() == '+') {
+                        made.push_back(path);
+                    } else {
+                        std::erase(made, path);
+                    }
+                }
+            }
+            for (const std::string& path : made) {
+                std::error_code ignored;
+                std::filesystem::remove_all(path, ignored);
+            }
+        } catch (...) {  // NOLINT(bugprone-empty-catch): nothing is left to do but end
+        }
+        ::_exit(0);
+    }
+
+    pid_t pid_ = -1;
+    Fd to_janitor_;
+    Fd janitor_done_;
+};
+
+}  // namespace
+
 ScratchDirectory::ScratchDirectory(const std::string& parent) : path_(parent + "/substring-demo-test-XXXXXX")
 {
+    Janitor& janitor = Janitor::of_this_process();
     if (::mkdtemp(path_.data()) == nullptr) {
         fail("mkdtemp in " + parent);
     }
+    janitor.made(path_);
 }
 
 ScratchDirectory::~ScratchDirectory()
@@ -309,7 +431,9 @@ ScratchDirectory::~ScratchDirectory()
     for (const std::string& file : files_) {
         ::unlink(file.c_str());
     }
-    ::rmdir(path_.c_str());
+    if (::rmdir(path_.c_str()) == 0) {
+        Janitor::of_this_process().removed(path_);
+    }
 }
 
 std::string ScratchDirectory::add_file(const std::string& name, std::string_view text, mode_t mode)

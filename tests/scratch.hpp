@@ -51,8 +51,10 @@ int make_unnamed_file(int directory, const std::string& where);
 std::string suite_directory();
 
 // A directory of the suite's own, made by mkdtemp (mode 0700) inside
-// parent, and removed with the files made in it when it goes out of scope.
-// Every step is checked, and throws std::system_error naming it.
+// parent, and removed with the files made in it when it goes out of scope;
+// should this process end first, by a signal say, a janitor process of its
+// own removes it. Every step is checked, and throws std::system_error naming
+// it.
 class ScratchDirectory {
 public:
     explicit ScratchDirectory(const std::string& parent = suite_directory());

@@ -589,6 +589,12 @@ bool set_up_keeper(const ChildPlan& plan, sigset_t& awaited) noexcept
         ::sigprocmask(SIG_BLOCK, &awaited, nullptr) != 0) {
         give_up(plan.status_fd, "the keeper's signals");
     }
+    // A process group of its own, so that what is sent to the parent's group
+    // (a terminal's ^C, a timeout that kills a group) reaches the keeper only
+    // as its parent-death signal, once the parent has gone.
+    if (::setpgid(0, 0) != 0) {
+        give_up(plan.status_fd, "setpgid");
+    }
     bool in_namespace = ::unshare(CLONE_NEWPID) == 0;
     if (!in_namespace && plan.user_namespace) {
         if (!enter_user_and_pid_namespaces()) {
