@@ -302,13 +302,14 @@ std::string suite_directory()
 namespace {
 
 // Removes the scratch directories of this process that are still there once
-// it has ended, however it ended (a test's timeout, a signal): a child of its
-// own, started with the first of them, in a session of its own, out of reach
-// of what is sent to this process's group or terminal, and holding none of
-// its outputs. It is told of each directory as it is made and as it is
-// removed, through a pipe whose end of file tells it that this process has
-// ended; this process, ending normally, waits until it has, so that it
-// outlives nothing.
+// it has ended, however it ended (a test's timeout, a signal): a process
+// started with the first of them, and left orphaned at once, so that it is
+// no descendant that a runner which kills a test's process tree would find
+// (ctest does), in a session of its own, out of reach of what is sent to
+// this process's group or terminal, and holding none of its outputs. It is
+// told of each directory as it is made and as it is removed, through a pipe
+// whose end of file tells it that this process has ended; this process,
+// ending normally, waits until it has, so that it outlives nothing.
 class Janitor {
 public:
     static Janitor& of_this_process()
@@ -328,7 +329,6 @@ public:
         char byte = 0;
         while (::read(janitor_done_.get(), &byte, 1) < 0 && errno == EINTR) {
         }
-        ::waitpid(pid_, nullptr, WNOHANG);
     }
 
     void made(const std::string& path) { tell('+', path); }
@@ -347,14 +347,29 @@ private:
         if (::pipe2(orders.data(), O_CLOEXEC) != 0 || ::pipe2(done.data(), O_CLOEXEC) != 0) {
             fail("pipe2");
         }
-        pid_ = ::fork();
-        if (pid_ < 0) {
+        const pid_t pid = ::fork();
+        if (pid < 0) {
             fail("fork");
         }
-        if (pid_ == 0) {
+        if (pid == 0) {
             ::close(orders[1]);
             ::close(done[0]);
-            clean_up_after_parent(orders[0]);
+            ::setsid();
+            const pid_t janitor = ::fork();
+            if (janitor == 0) {
+                clean_up_after_parent(orders[0]);
+            }
+            ::_exit(janitor < 0 ? 1 : 0);
+        }
+        // Where SIGCHLD is ignored, the kernel reaps it, and waitpid finds
+        // nothing to wait for.
+        int status = 0;
+        pid_t waited = 0;
+        do {
+            waited = ::waitpid(pid, &status, 0);
+        } while (waited < 0 && errno == EINTR);
+        if (waited == pid && status != 0) {
+            fail("fork", EAGAIN);
         }
         ::close(orders[0]);
         ::close(done[1]);
@@ -373,7 +388,6 @@ private:
     // the paths still made are removed with all they hold.
     [[noreturn]] static void clean_up_after_parent(int orders) noexcept
     {
-        ::setsid();
         // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX's open
         const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
         for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
@@ -410,7 +424,6 @@ private:
         ::_exit(0);
     }
 
-    pid_t pid_ = -1;
     Fd to_janitor_;
     Fd janitor_done_;
 };
