@@ -191,6 +191,11 @@ class LeftRunning : public testing::TestWithParam<LeftRunningCase> {};
 // as soon as it has ended, which names what it left, and that is killed.
 TEST_P(LeftRunning, FailsTheRunAndIsKilled)
 {
+    if (test::how_runs_hold() == test::Hold::process_group) {
+        GTEST_SKIP() << "a run here holds the program's process group alone (qemu-user, which refuses "
+                        "PR_SET_CHILD_SUBREAPER, run by a user who may make no PID namespace), and cannot see "
+                        "what left it";
+    }
     const Marked marked;
     test::ScratchDirectory directory;
     const std::string said = directory.add_file("said", "", S_IRUSR | S_IWUSR);

@@ -208,6 +208,7 @@ struct ChildFailure {
 struct Report {
     int wait_status;
     pid_t init;  // the init of the keeper's PID namespace, which is no leftover; 0 for none
+    Hold held;
 };
 
 // The child's and the keeper's steps, each run after a fork. Any that fails
@@ -548,12 +549,14 @@ int kill_children() noexcept
     return found;
 }
 
-// Kills every process that descends from this one and reaps them: its
-// children, and theirs as they become its own (it is their subreaper), until
-// it has none. The init of a PID namespace takes every process of the
-// namespace with it.
-void end_everything() noexcept
+// Kills the program's process group, then every process that descends from
+// this one, and reaps them: its children, and theirs as they become its own
+// (where it is their subreaper), until it has none. The init of a PID
+// namespace takes every process of the namespace with it. The program is
+// not reaped before, so that its number, and its group's, is no other's.
+void end_everything(pid_t program) noexcept
 {
+    ::kill(-program, SIGKILL);
     while (kill_children() > 0) {
         // One of them has ended, and what it left is this process's now.
         while (::waitpid(-1, nullptr, 0) < 0 && errno == EINTR) {
@@ -577,10 +580,11 @@ void end_everything() noexcept
 }
 
 // The keeper's first steps: SIGCHLD and SIGTERM, which it waits for, at
-// their default actions and blocked; a PID namespace for its children where
-// it may make one; its parent-death signal; and a subreaper. Whether its
-// children are in a namespace of their own.
-bool set_up_keeper(const ChildPlan& plan, sigset_t& awaited) noexcept
+// their default actions and blocked; a process group of its own; a PID
+// namespace for its children where it may make one, else a subreaper where
+// it may be one; and its parent-death signal. How it holds what the program
+// starts.
+Hold set_up_keeper(const ChildPlan& plan, sigset_t& awaited) noexcept
 {
     const KernelSigaction default_action{};
     if (kernel_sigaction(SIGCHLD, &default_action, nullptr) != 0 ||
@@ -611,11 +615,12 @@ bool set_up_keeper(const ChildPlan& plan, sigset_t& awaited) noexcept
     if (::getppid() != plan.suite) {
         ::_exit(cannot_start);
     }
-    if (::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0) {
-        give_up(plan.status_fd, "prctl PR_SET_CHILD_SUBREAPER");
+    // qemu-user refuses PR_SET_CHILD_SUBREAPER (EINVAL).
+    if (in_namespace) {
+        return Hold::namespace_of_its_own;
     }
+    return ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0 ? Hold::subreaper : Hold::process_group;
     // NOLINTEND(cppcoreguidelines-pro-type-vararg)
-    return in_namespace;
 }
 
 // Starts the init of the keeper's PID namespace, its first child; returns its
@@ -637,29 +642,45 @@ pid_t start_init(const ChildPlan& plan) noexcept
     return init;
 }
 
-// The processes that the keeper started.
-struct Started {
-    pid_t init;  // 0 for none
-    pid_t program;
-};
-
-// Reaps what ends among the keeper's children, reports the program's end,
-// and returns when the parent asks it to end everything (SIGTERM).
-void report_until_asked(const ChildPlan& plan, const sigset_t& awaited, const Started& started) noexcept
+// The wait status that waitpid would give for a child that waitid says has
+// ended: Linux's encoding, the exit status in the second byte, or the signal
+// with 0x80 for a core file.
+int wait_status_of(const siginfo_t& ended) noexcept
 {
+    constexpr int core_dumped = 0x80;
+    constexpr int exit_status_shift = 8;
+    constexpr int exit_status_mask = 0xff;
+    const int status = ended.si_status;  // NOLINT(cppcoreguidelines-pro-type-union-access): Linux's siginfo_t
+    switch (ended.si_code) {
+    case CLD_EXITED:
+        return (status & exit_status_mask) << exit_status_shift;
+    case CLD_DUMPED:
+        return status | core_dumped;
+    default:
+        return status;
+    }
+}
+
+// Reports the program's end once it has come, leaving the program unreaped,
+// and returns when the parent asks the keeper to end everything (SIGTERM).
+void report_until_asked(const ChildPlan& plan, const sigset_t& awaited, const Report& started, pid_t program) noexcept
+{
+    bool reported = false;
     for (;;) {
         siginfo_t info{};
         const int signal = ::sigwaitinfo(&awaited, &info);
         if (signal == SIGTERM) {
             return;
         }
-        int status = 0;
-        for (pid_t ended = 0; signal == SIGCHLD && (ended = ::waitpid(-1, &status, WNOHANG)) > 0;) {
-            if (ended == started.program) {
-                const Report report{.wait_status = status, .init = started.init};
-                const ssize_t written = ::write(plan.report_fd, &report, sizeof report);
-                static_cast<void>(written);
-            }
+        siginfo_t ended{};
+        if (signal == SIGCHLD && !reported &&
+            ::waitid(P_PID, static_cast<id_t>(program), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            ended.si_pid == program) {  // NOLINT(cppcoreguidelines-pro-type-union-access): Linux's siginfo_t
+            Report report = started;
+            report.wait_status = wait_status_of(ended);
+            const ssize_t written = ::write(plan.report_fd, &report, sizeof report);
+            static_cast<void>(written);
+            reported = true;
         }
     }
 }
@@ -670,7 +691,8 @@ void report_until_asked(const ChildPlan& plan, const sigset_t& awaited, const St
 [[noreturn]] void keep(const ChildPlan& plan, const Spawn& spawn) noexcept
 {
     sigset_t awaited;
-    const bool in_namespace = set_up_keeper(plan, awaited);
+    const Hold held = set_up_keeper(plan, awaited);
+    const bool in_namespace = held == Hold::namespace_of_its_own;
     const pid_t init = in_namespace ? start_init(plan) : 0;
     const pid_t keeper = ::getpid();
     const pid_t program = ::fork();
@@ -682,8 +704,8 @@ void report_until_asked(const ChildPlan& plan, const sigset_t& awaited, const St
     }
     ::setpgid(program, program);
     close_all_but(plan, plan.report_fd);
-    report_until_asked(plan, awaited, {.init = init, .program = program});
-    end_everything();
+    report_until_asked(plan, awaited, {.wait_status = 0, .init = init, .held = held}, program);
+    end_everything(program);
     ::_exit(0);
 }
 
@@ -711,7 +733,8 @@ public:
         }
         ::kill(pid_, SIGTERM);
         const int grace = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
-        const itimerspec within{.it_interval = {}, .it_value = {.tv_sec = ending_grace.count(), .tv_nsec = 0}};
+        const itimerspec within{.it_interval = {},
+                                .it_value = {.tv_sec = static_cast<time_t>(ending_grace.count()), .tv_nsec = 0}};
         bool ended = false;
         if (grace >= 0 && ::timerfd_settime(grace, 0, &within, nullptr) == 0) {
             std::array<pollfd, 2> fds{
@@ -969,6 +992,7 @@ int await_end(const Spawn& spawn, Prepared& prepared, Keeper& keeper, const Dead
             }
         }
     }
+    outcome.held = ended->held;
     return ended->wait_status;
 }
 
@@ -1045,6 +1069,16 @@ std::optional<std::string> find_program(const std::string& name)
     return std::nullopt;
 }
 
+Hold how_runs_hold()
+{
+    static const Hold held = [] {
+        Spawn spawn;
+        spawn.argv = {"true"};
+        return run(spawn).held;
+    }();
+    return held;
+}
+
 std::string describe(int wait_status)
 {
     if (WIFEXITED(wait_status)) {
@@ -1067,9 +1101,9 @@ Deadline::Deadline(std::chrono::milliseconds limit) : fd_(::timerfd_create(CLOCK
     const auto whole = duration_cast<std::chrono::seconds>(limit);
     const auto rest = duration_cast<std::chrono::nanoseconds>(limit - whole);
     // A limit of zero would disarm the timer; one nanosecond is as good as none.
-    const itimerspec once{
-        .it_interval = {},
-        .it_value = {.tv_sec = whole.count(), .tv_nsec = limit.count() > 0 ? static_cast<long>(rest.count()) : 1}};
+    const itimerspec once{.it_interval = {},
+                          .it_value = {.tv_sec = static_cast<time_t>(whole.count()),
+                                       .tv_nsec = limit.count() > 0 ? static_cast<long>(rest.count()) : 1}};
     if (::timerfd_settime(fd_, 0, &once, nullptr) != 0) {
         const int error = errno;
         ::close(fd_);

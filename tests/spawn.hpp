@@ -7,7 +7,8 @@
 //
 // How: each run has a keeper, a process of the harness's own between this
 // process and the program, which holds what the program starts and ends it
-// all when the run ends. It is started for each run, and tries in turn:
+// all when the run ends. The program leads a process group of its own, and
+// the keeper tries in turn:
 //
 // - a PID namespace of its own (unshare CLONE_NEWPID), where this process
 //   may make one: as root, or root of a user namespace (unshare -r,
@@ -16,7 +17,8 @@
 //   second, an ordinary process of the namespace, as it would be anywhere
 //   else. Whatever the program starts, forks, double forks and setsid()
 //   included, stays in the namespace, and the kernel kills every process in
-//   it once its init is killed.
+//   it once its init has ended, which it does when the keeper does, however
+//   the keeper ends.
 // - else, as another user where the system lets one make a user namespace
 //   (Debian's default), a user namespace in which this user's IDs alone are
 //   mapped, to their own numbers, and a PID namespace in it; the same
@@ -24,16 +26,20 @@
 //   user namespace.)
 // - else a child subreaper (PR_SET_CHILD_SUBREAPER): what the program
 //   leaves orphaned is made the keeper's child, and the keeper kills its
-//   children, and theirs as they become its own, until none is left.
+//   children, and theirs as they become its own, until none is left; should
+//   the keeper itself be killed outright, what it held is lost to it.
+// - else (qemu-user, which refuses PR_SET_CHILD_SUBREAPER, run by another
+//   user) the program's process group alone: the keeper kills it, and what
+//   left it goes unseen.
 //
 // When the program has ended, whatever it started that is still running
-// makes the run fail: run throws LeftRunning, which names each process, and
-// they are killed. Whatever ends the run (the program's end, the time limit,
-// an exception), the keeper is told to end everything and is waited for.
-// Should this process die first, by any signal, the keeper learns it by its
-// parent-death signal and ends everything too; in a namespace, the init's
-// own parent-death signal ends it even if the keeper is killed outright,
-// which only a subreaper cannot survive.
+// and held makes the run fail: run throws LeftRunning, which names each
+// process, and they are killed. Whatever ends the run (the program's end,
+// the time limit, an exception), the keeper is told to end everything and
+// is waited for. Should this process die first, by any signal, the keeper
+// learns it by its parent-death signal and ends everything too; the keeper
+// is in a process group of its own, so that a signal to this process's
+// group reaches it only that way.
 //
 // Time limits are kept by a timer on the kernel's monotonic clock
 // (timerfd), not by reading a clock: libfaketime, which a runner may preload
@@ -87,11 +93,20 @@ struct Spawn {
     std::chrono::milliseconds time_limit = default_time_limit;  // after it, the child is killed
 };
 
+// How a run's keeper holds what the program starts (see the top of this
+// file).
+enum class Hold : std::uint8_t {
+    namespace_of_its_own,  // a PID namespace of its own
+    subreaper,             // a child subreaper
+    process_group,         // neither: the program's process group alone
+};
+
 struct Outcome {
-    int wait_status = 0;  // as waitpid reports it
-    std::string out;      // standard output, when captured, a file or a terminal
-    std::string err;      // standard error, likewise
-    std::string unread;   // what was left of standard input after the run
+    int wait_status = 0;              // as waitpid reports it
+    Hold held = Hold::process_group;  // how the keeper held what the program started
+    std::string out;                  // standard output, when captured, a file or a terminal
+    std::string err;                  // standard error, likewise
+    std::string unread;               // what was left of standard input after the run
 };
 
 // What run throws when the program ended but something it started was still
@@ -117,6 +132,9 @@ struct Unavailable : std::runtime_error {
 // its outputs still open. Everything is ended and reaped on every path, an
 // exception's included.
 Outcome run(const Spawn& spawn);
+
+// How runs hold what their programs start here, found once by a run.
+Hold how_runs_hold();
 
 // The file that a program name stands for: the name itself where it holds a
 // slash, else the first executable file of that name in a directory of
