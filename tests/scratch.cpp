@@ -93,7 +93,7 @@ public:
             const std::string name = std::move(left_.front());
             left_.pop_front();
             if (name == "/") {
-                where_ = open_path(AT_FDCWD, "/");
+                where_ = open_root();
                 continue;
             }
             walked_ += (walked_.empty() || walked_.ends_with('/') ? "" : "/") + name;
@@ -118,6 +118,16 @@ private:
     {
         // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX's openat
         return Fd(::openat(base, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    }
+
+    // The root directory, by /proc's link to this process's: qemu-user, run
+    // with -L (as a port's emulator is), looks each absolute path up in the
+    // target's directory first, where "/" is always found.
+    static Fd open_root()
+    {
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX's openat
+        Fd root(::openat(AT_FDCWD, "/proc/self/root", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        return root.is_open() ? std::move(root) : open_path(AT_FDCWD, "/");
     }
 
     // Takes the next name: a directory, or a link whose target's names are
