@@ -325,6 +325,18 @@ std::string proc_field(const std::string& text, const std::string& label)
     return "";
 }
 
+// Whether a signal is in a mask of /proc's status file: hexadecimal, each
+// digit four signals, the last digit's lowest bit signal 1.
+bool in_mask(const std::string& mask, int signal)
+{
+    const auto bit = static_cast<std::size_t>(signal - 1);
+    if (bit / 4 >= mask.size()) {
+        return false;
+    }
+    const unsigned long digit = std::stoul(mask.substr(mask.size() - 1 - (bit / 4), 1), nullptr, 16);
+    return ((digit >> (bit % 4)) & 1U) != 0;
+}
+
 TEST(Harness, ChildStartsWithDefaultSignalsAndNoCoreFile)
 {
     // The C library's own signals (from its __SIGRTMIN to its SIGRTMIN)
@@ -350,11 +362,20 @@ TEST(Harness, ChildStartsWithDefaultSignalsAndNoCoreFile)
     const test::Outcome outcome = test::run(spawn);
 
     ASSERT_TRUE(exited_with(outcome.wait_status, 0)) << outcome.err;
-    // The masks are hexadecimal, bit N-1 for signal N: only what the case
-    // asked for is ignored, and nothing is blocked, whatever this process
-    // ignores or blocks.
-    EXPECT_EQ(std::stoull(proc_field(outcome.out, "SigIgn:"), nullptr, 16), 1ULL << (SIGPIPE - 1));
-    EXPECT_EQ(std::stoull(proc_field(outcome.out, "SigBlk:"), nullptr, 16), 0ULL);
+    // Only what the case asked for is ignored, and nothing is blocked,
+    // whatever this process ignores or blocks. Under an emulator, a program
+    // that the child starts keeps the machine's C library's own signals as
+    // the runner left them: qemu-user keeps them for itself, out of the
+    // target's reach.
+    const bool emulated = test::target_command(test::program).size() > 1;
+    const std::string ignored = proc_field(outcome.out, "SigIgn:\t");
+    const std::string blocked = proc_field(outcome.out, "SigBlk:\t");
+    for (int signal = 1; signal <= static_cast<int>(ignored.size()) * 4; ++signal) {
+        if (!emulated || signal < __SIGRTMIN || signal >= SIGRTMIN) {
+            EXPECT_EQ(in_mask(ignored, signal), signal == SIGPIPE) << "signal " << signal;
+            EXPECT_FALSE(in_mask(blocked, signal)) << "signal " << signal;
+        }
+    }
     std::istringstream core_limit(proc_field(outcome.out, "Max core file size"));
     std::string soft;
     core_limit >> soft;
@@ -607,18 +628,6 @@ test::Spawn under_the_hostile_runner(int error, const std::vector<std::string>& 
     spawn.argv = {SUBSTRING_DEMO_HOSTILE_RUNNER, std::to_string(error)};
     spawn.argv.insert(spawn.argv.end(), argv.begin(), argv.end());
     return spawn;
-}
-
-// Whether a signal is in a mask of /proc's status file: hexadecimal, each
-// digit four signals, the last digit's lowest bit signal 1.
-bool in_mask(const std::string& mask, int signal)
-{
-    const auto bit = static_cast<std::size_t>(signal - 1);
-    if (bit / 4 >= mask.size()) {
-        return false;
-    }
-    const unsigned long digit = std::stoul(mask.substr(mask.size() - 1 - (bit / 4), 1), nullptr, 16);
-    return ((digit >> (bit % 4)) & 1U) != 0;
 }
 
 TEST(HostileRunner, BlocksAndIgnoresTheSignalsItSays)
