@@ -170,7 +170,9 @@ std::vector<std::string> trace_writes()
 }
 
 // The calls on descriptor fd among those that strace reports, one a line: the
-// lines that start with a call's name and then "(fd,".
+// lines that start with a call's name and then "(fd,". A call that failed
+// ends in its error's name ("= -1 ENOSPC"): strace describes the error after
+// it in the runner's language.
 std::vector<std::string> calls_on(const std::string& trace, int fd)
 {
     const std::string on_fd = "(" + std::to_string(fd) + ",";
@@ -179,7 +181,10 @@ std::vector<std::string> calls_on(const std::string& trace, int fd)
     for (std::string line; std::getline(stream, line);) {
         const std::size_t name_end = line.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_");
         if (name_end != 0 && name_end != std::string::npos && line.compare(name_end, on_fd.size(), on_fd) == 0) {
-            calls.push_back(line);
+            constexpr std::string_view failure = ") = -1 E";
+            const std::size_t failed = line.rfind(failure);
+            calls.push_back(failed == std::string::npos ? line
+                                                        : line.substr(0, line.find(' ', failed + failure.size())));
         }
     }
     return calls;
@@ -384,13 +389,13 @@ INSTANTIATE_TEST_SUITE_P(
     Table, LostLine,
     testing::Values(LostLineCase{.name = "First",
                                  .out = test::Sink::full_device,
-                                 .writes = {R"(write(1, "plane\n", 6) = -1 ENOSPC (No space left on device))"},
+                                 .writes = {R"(write(1, "plane\n", 6) = -1 ENOSPC)"},
                                  .message = "substring-demo: write error: No space left on device"},
                     LostLineCase{.name = "Second",
                                  .out = test::Sink::file,
                                  .file_size_limit = 6,
                                  .writes = {R"(write(1, "plane\n", 6) = 6)",
-                                            R"(write(1, "plane landed on time.\n", 22) = -1 EFBIG (File too large))"},
+                                            R"(write(1, "plane landed on time.\n", 22) = -1 EFBIG)"},
                                  .message = "substring-demo: write error: File too large"}),
     case_name<LostLineCase>);
 
