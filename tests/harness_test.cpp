@@ -279,10 +279,12 @@ TEST(Harness, ChildGetsOnlyItsStandardDescriptors)
     const auto far = static_cast<int>(std::min(limit.rlim_cur - 1, highest_copy));
     ASSERT_EQ(::dup2(leaked[0], far), far) << std::strerror(errno);
     const Restore close_far([far] { ::close(far); });
+    // Those above the copy are not this process's to use (valgrind keeps its
+    // own there).
     int highest_open = leaked[1];
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
         const int fd = std::stoi(entry.path().filename().string());
-        highest_open = fd == far ? highest_open : std::max(highest_open, fd);
+        highest_open = fd < far ? std::max(highest_open, fd) : highest_open;
     }
     constexpr rlim_t room = 64;
     const auto lowered_limit = std::max(room, static_cast<rlim_t>(highest_open) + room);

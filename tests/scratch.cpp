@@ -401,7 +401,7 @@ private:
         // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX's open
         const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
         for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-            ::dup2(null, fd);
+            static_cast<void>(null >= 0 ? ::dup2(null, fd) : ::close(fd));
         }
         try {
             std::vector<std::string> made;

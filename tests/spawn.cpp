@@ -676,8 +676,12 @@ void report_until_asked(const ChildPlan& plan, const sigset_t& awaited, const Re
         if (signal == SIGCHLD && !reported &&
             ::waitid(P_PID, static_cast<id_t>(program), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
             ended.si_pid == program) {  // NOLINT(cppcoreguidelines-pro-type-union-access): Linux's siginfo_t
-            Report report = started;
+            // Zero-initialised first, so that the padding the parent reads
+            // is too.
+            Report report{};
             report.wait_status = wait_status_of(ended);
+            report.init = started.init;
+            report.held = started.held;
             const ssize_t written = ::write(plan.report_fd, &report, sizeof report);
             static_cast<void>(written);
             reported = true;
