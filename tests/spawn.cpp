@@ -504,11 +504,11 @@ ProcessState read_state(int directory) noexcept
 // Sends SIGKILL to each child of this process that has not ended; returns
 // how many it found. /proc numbers processes as the PID namespace it was
 // mounted in does, which need not be this process's, so a child is known by
-// its parent's number there (/proc/self's), and signalled through its /proc
-// directory, open, which stays that process's whatever its number comes to
-// mean (pidfd_send_signal takes one); and it cannot be reaped but by this
-// process anyway. Where the call is missing, /proc's numbers are used only if
-// they are this process's too.
+// its parent's number there (/proc/self's). It is signalled by that number
+// where the numbers are this process's too, since a child cannot be reaped
+// but by this process, and its number is its own until then; else through
+// its /proc directory, open, which stays that process's whatever its number
+// comes to mean (pidfd_send_signal takes one).
 int kill_children() noexcept
 {
     constexpr std::size_t number_size = 24;  // more than any process's number takes
@@ -535,10 +535,11 @@ int kill_children() noexcept
         const ProcessState state = process >= 0 ? read_state(process) : ProcessState{};
         if (state.parent == self && state.state != 'Z' && state.state != 'X') {
             ++found;
-            // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the C library's syscall
-            if (::syscall(SYS_pidfd_send_signal, process, SIGKILL, nullptr, 0) != 0 && errno == ENOSYS &&
-                self == ::getpid()) {
+            if (self == ::getpid()) {
                 ::kill(static_cast<pid_t>(number), SIGKILL);
+            } else {
+                // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the C library's syscall
+                ::syscall(SYS_pidfd_send_signal, process, SIGKILL, nullptr, 0);
             }
         }
         if (process >= 0) {
