@@ -184,7 +184,7 @@ SinkPlan plan_sink(Sink sink, const ScratchLocation* scratch)
 }
 
 // What the keeper and the child get, worked out before the fork, so that
-// after it nothing is allocated and nothing throws.
+// the steps after it, each noexcept, call nothing that throws.
 struct ChildPlan {
     std::array<int, 3> standard{-1, -1, -1};  // what becomes descriptor 0, 1 and 2; -1 leaves it closed
     std::string program;                      // the path that is executed
@@ -391,6 +391,15 @@ std::string_view read_into(std::array<char, size>& buffer, int directory, const 
     return got > 0 ? std::string_view(buffer.data(), static_cast<std::size_t>(got)) : std::string_view();
 }
 
+// What is left of text after its first count characters, none where it is
+// shorter: substr without the exception it may throw, for the steps after a
+// fork.
+std::string_view drop(std::string_view text, std::size_t count) noexcept
+{
+    text.remove_prefix(std::min(count, text.size()));
+    return text;
+}
+
 // The number at the start of text (after spaces), or -1.
 long number_at(std::string_view text) noexcept
 {
@@ -414,9 +423,9 @@ long kernel_id(std::string_view label) noexcept
     if (line == std::string_view::npos) {
         return -1;
     }
-    const std::string_view ids = status.substr(line + label.size());
+    const std::string_view ids = drop(status, line + label.size());
     const std::size_t second = ids.find_first_of(" \t", ids.find_first_not_of(" \t"));
-    return second == std::string_view::npos ? -1 : number_at(ids.substr(second));
+    return second == std::string_view::npos ? -1 : number_at(drop(ids, second));
 }
 
 // Room for a line of uid_map or gid_map: three numbers.
@@ -498,7 +507,7 @@ ProcessState read_state(int directory) noexcept
     if (name_end == std::string_view::npos || stat.size() < name_end + 4) {
         return {};
     }
-    return {.state = stat[name_end + 2], .parent = number_at(stat.substr(name_end + 3))};
+    return {.state = stat[name_end + 2], .parent = number_at(drop(stat, name_end + 3))};
 }
 
 // Sends SIGKILL to each child of this process that has not ended; returns
