@@ -5,8 +5,9 @@
 // suite and the Windows one alike.
 #pragma once
 
+#include "case_table.hpp"
+
 #include <cstddef>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,11 +17,6 @@ struct ArgumentCase {
     const char* name;
     std::vector<std::string> args;
 };
-
-inline void PrintTo(const ArgumentCase& argument_case, std::ostream* out)
-{
-    *out << argument_case.name;
-}
 
 // Windows passes a program its arguments as one command line of at most
 // 32767 characters, so there the many arguments are fewer.

@@ -3,20 +3,27 @@
 //
 // hostile-runner ERRNO PROGRAM [ARGUMENT...]: runs PROGRAM as the meanest
 // runner a test suite may meet would: SIGPIPE, SIGXFSZ and SIGCHLD ignored,
-// every signal blocked, core files as large as the hard limit allows, and
+// every signal blocked (the C library's own too, which its sigprocmask
+// leaves alone), core files as large as the hard limit allows, and
 // close_range refused with ERRNO (a number), as by a container runtime's
 // seccomp profile. All of it is inherited by PROGRAM and by what it starts.
 //
-// Exit status 125 with a message when that cannot be set up; 77 with a
-// message where it cannot apply here, since no seccomp architecture is known
-// for this target; else PROGRAM's.
+// Exit status (tests/hostile_runner.hpp) cannot_set_up with a message when
+// that cannot be set up; cannot_apply_here with a message where it cannot
+// apply here, since no seccomp architecture is known for this target; else
+// PROGRAM's.
 
+#include "hostile_runner.hpp"
+
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -30,8 +37,8 @@
 
 namespace {
 
-constexpr int cannot_set_up = 125;
-constexpr int cannot_apply_here = 77;
+using hostile_runner::cannot_apply_here;
+using hostile_runner::cannot_set_up;
 
 #if defined(__x86_64__)
 constexpr unsigned audit_arch = AUDIT_ARCH_X86_64;
@@ -108,9 +115,16 @@ int main(int argc, char** argv)
             give_up("signal");
         }
     }
-    sigset_t all;
-    if (::sigfillset(&all) != 0 || ::sigprocmask(SIG_SETMASK, &all, nullptr) != 0) {
-        give_up("sigprocmask");
+    // Every bit of the kernel's signal set, through the raw system call: the
+    // C library's sigprocmask would leave out the signals it keeps for its
+    // own threads (32 and 33). The set is NSIG / 8 bytes on every
+    // architecture, as for rt_sigaction (tests/spawn.cpp).
+    constexpr std::size_t sigset_bytes = NSIG / CHAR_BIT;
+    std::array<unsigned char, sigset_bytes> all{};
+    all.fill(std::numeric_limits<unsigned char>::max());
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the C library's syscall
+    if (::syscall(SYS_rt_sigprocmask, SIG_SETMASK, all.data(), nullptr, all.size()) != 0) {
+        give_up("rt_sigprocmask");
     }
     rlimit core{};
     if (::getrlimit(RLIMIT_CORE, &core) != 0) {

@@ -6,129 +6,82 @@
 
 #include "argument_cases.hpp"
 #include "spawn.hpp"
+#include "suite.hpp"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <iostream>
 #include <optional>
-#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
-#include <utility>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr const char* program = SUBSTRING_DEMO_PROGRAM;
-constexpr std::string_view expected_output = "plane\nplane landed on time.\n";
+using test::case_name;
+using test::exited_with;
+using test::expected_output;
+using test::PrintTo;
+using test::program_with;
 
-testing::AssertionResult exited_with(int wait_status, int code)
-{
-    if (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == code) {
-        return testing::AssertionSuccess();
-    }
-    return testing::AssertionFailure() << test::describe(wait_status) << ", expected exit status " << code;
-}
-
-// The command that runs the program: the program itself, or, in a build
-// for another architecture, the build's emulator with the program.
-std::vector<std::string> program_command()
-{
-    std::vector<std::string> command = {SUBSTRING_DEMO_EMULATOR};
-    command.emplace_back(program);
-    return command;
-}
-
-test::Spawn program_with(std::vector<std::string> args = {})
-{
-    test::Spawn spawn;
-    spawn.argv = program_command();
-    spawn.argv.insert(spawn.argv.end(), args.begin(), args.end());
-    return spawn;
-}
-
-// Names each case of a table after its `name` field.
-template <typename Case>
-std::string case_name(const testing::TestParamInfo<Case>& case_info)
-{
-    return case_info.param.name;
-}
-
-// Calls undo when it goes out of scope, so that what a case changed in this
-// process is put back however the case ends.
-template <typename Undo>
-class Restore {
-public:
-    explicit Restore(Undo undo) : undo_(std::move(undo)) {}
-    Restore(const Restore&) = delete;
-    Restore(Restore&&) = delete;
-    Restore& operator=(const Restore&) = delete;
-    Restore& operator=(Restore&&) = delete;
-    ~Restore() { undo_(); }
-
-private:
-    Undo undo_;
-};
-
-// Sets an environment variable, or unsets it for a null value, until the
-// object returned goes out of scope, and then puts it back as it was.
-auto environment_variable(const char* name, const char* value)
-{
-    const char* was = std::getenv(name);  // NOLINT(concurrency-mt-unsafe): the tests run on one thread
-    auto undo = [name, saved = was != nullptr ? std::optional<std::string>(was) : std::nullopt] {
-        // NOLINTNEXTLINE(concurrency-mt-unsafe): the tests run on one thread
-        static_cast<void>(saved ? ::setenv(name, saved->c_str(), 1) : ::unsetenv(name));
-    };
-    // NOLINTNEXTLINE(concurrency-mt-unsafe): the tests run on one thread
-    if ((value != nullptr ? ::setenv(name, value, 1) : ::unsetenv(name)) != 0) {
-        ADD_FAILURE() << "cannot set " << name << ": " << std::strerror(errno);
-    }
-    return Restore<decltype(undo)>(std::move(undo));
-}
-
-// Why a case that leaves one of the program's standard descriptors closed
-// cannot hold here, if it cannot: a library preloaded into every program
-// (LD_PRELOAD, as faketime and fakeroot set it) may open a file as the
-// program starts, which takes the lowest free number, and the program would
-// write into that. The probe, built and started as the program is and with
-// the case's descriptors, tells by its exit status which of 0 to 2 it found
-// open.
-std::optional<std::string> closed_descriptor_taken(const test::Spawn& spawn)
+// Which of descriptors 0 to 2 are open as a program starts that is run as
+// spawn runs one: a probe, built and started as the program is, tells by
+// its exit status.
+std::array<bool, 3> open_as_a_program_starts(const test::Spawn& spawn)
 {
     test::Spawn probe = spawn;
-    probe.argv = {SUBSTRING_DEMO_EMULATOR};
-    probe.argv.emplace_back(SUBSTRING_DEMO_DESCRIPTOR_PROBE);
+    probe.argv = test::target_command(SUBSTRING_DEMO_DESCRIPTOR_PROBE);
     const test::Outcome outcome = test::run(probe);
     if (!WIFEXITED(outcome.wait_status)) {
-        return "the descriptor probe ended by " + test::describe(outcome.wait_status);
+        throw std::runtime_error("the descriptor probe ended by " + test::describe(outcome.wait_status));
     }
+    const auto open = static_cast<unsigned>(WEXITSTATUS(outcome.wait_status));
+    return {(open & 1U) != 0, (open & 2U) != 0, (open & 4U) != 0};
+}
+
+// Has the descriptors that a case leaves closed closed as the program
+// starts, or says why they cannot be. A library preloaded into every
+// program (LD_PRELOAD, as faketime and fakeroot set it) may open a file as
+// the program starts, which takes the lowest free number, and the program
+// would write into that: then the program runs without LD_PRELOAD, and the
+// case says so.
+std::optional<std::string> keep_closed(test::Spawn& spawn)
+{
     const std::array<bool, 3> closed{spawn.input_closed, spawn.out == test::Sink::closed,
                                      spawn.err == test::Sink::closed};
-    for (unsigned fd = 0; fd < closed.size(); ++fd) {
-        if (closed.at(fd) && (static_cast<unsigned>(WEXITSTATUS(outcome.wait_status)) & (1U << fd)) != 0) {
-            const char* preload = std::getenv("LD_PRELOAD");  // NOLINT(concurrency-mt-unsafe): one thread
-            return "descriptor " + std::to_string(fd) +
-                   ", which this case leaves closed, is open as a program starts here (LD_PRELOAD=" +
-                   (preload != nullptr ? preload : "") + "): a library loaded into it has taken the number";
+    const auto taken = [&closed](const std::array<bool, 3>& open) -> std::optional<unsigned> {
+        for (unsigned fd = 0; fd < closed.size(); ++fd) {
+            if (closed.at(fd) && open.at(fd)) {
+                return fd;
+            }
         }
+        return std::nullopt;
+    };
+    const std::optional<unsigned> fd = taken(open_as_a_program_starts(spawn));
+    if (!fd) {
+        return std::nullopt;
     }
+    const char* preload = std::getenv("LD_PRELOAD");  // NOLINT(concurrency-mt-unsafe): the tests run on one thread
+    const std::string what = "descriptor " + std::to_string(*fd) +
+                             ", which this case leaves closed, is open as a program starts here with LD_PRELOAD=" +
+                             (preload != nullptr ? preload : "");
+    spawn.unset.emplace_back("LD_PRELOAD");
+    if (taken(open_as_a_program_starts(spawn))) {
+        return what + ", and without it too";
+    }
+    std::cout << "note: " << what
+              << " (a library loaded into it has taken the number), so the program runs without it\n";
     return std::nullopt;
 }
 
@@ -173,8 +126,8 @@ TEST(Input, ClosedStandardInputChangesNothing)
 {
     test::Spawn spawn = program_with();
     spawn.input_closed = true;
-    if (const auto taken = closed_descriptor_taken(spawn)) {
-        GTEST_SKIP() << *taken;
+    if (const auto why = keep_closed(spawn)) {
+        FAIL() << *why;
     }
 
     const test::Outcome outcome = test::run(spawn);
@@ -196,7 +149,7 @@ test::Spawn program_under_strace(std::vector<std::string> options)
     spawn.argv = {"strace"};
     spawn.argv.insert(spawn.argv.end(), options.begin(), options.end());
     spawn.argv.insert(spawn.argv.end(), {"-E", leak_checking_off, "--"});
-    const std::vector<std::string> command = program_command();
+    const std::vector<std::string> command = test::target_command(test::program);
     spawn.argv.insert(spawn.argv.end(), command.begin(), command.end());
     return spawn;
 }
@@ -217,7 +170,9 @@ std::vector<std::string> trace_writes()
 }
 
 // The calls on descriptor fd among those that strace reports, one a line: the
-// lines that start with a call's name and then "(fd,".
+// lines that start with a call's name and then "(fd,". A call that failed
+// ends in its error's name ("= -1 ENOSPC"): strace describes the error after
+// it in the runner's language.
 std::vector<std::string> calls_on(const std::string& trace, int fd)
 {
     const std::string on_fd = "(" + std::to_string(fd) + ",";
@@ -226,26 +181,56 @@ std::vector<std::string> calls_on(const std::string& trace, int fd)
     for (std::string line; std::getline(stream, line);) {
         const std::size_t name_end = line.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_");
         if (name_end != 0 && name_end != std::string::npos && line.compare(name_end, on_fd.size(), on_fd) == 0) {
-            calls.push_back(line);
+            constexpr std::string_view failure = ") = -1 E";
+            const std::size_t failed = line.rfind(failure);
+            calls.push_back(failed == std::string::npos ? line
+                                                        : line.substr(0, line.find(' ', failed + failure.size())));
         }
     }
     return calls;
 }
 
-TEST(Flushing, EachLineIsOneWriteMadeAsSoonAsItIsComplete)
+struct FlushingCase {
+    const char* name;
+    test::Sink out;
+    std::string_view kept;  // what standard output holds after the run
+};
+
+class Flushing : public testing::TestWithParam<FlushingCase> {};
+
+// Any line held back in a buffer would show as one write of both lines, or a
+// write made only at exit; a line cut in two, as two writes.
+TEST_P(Flushing, EachLineIsOneWriteMadeAsSoonAsItIsComplete)
 {
-    const test::Outcome outcome = run_needing_strace(program_under_strace(trace_writes()));
+    test::Spawn spawn = program_under_strace(trace_writes());
+    spawn.out = GetParam().out;
+
+    test::Outcome outcome;
+    try {
+        outcome = run_needing_strace(spawn);
+    } catch (const test::Unavailable& unavailable) {
+        GTEST_SKIP() << unavailable.what();
+    }
 
     ASSERT_TRUE(exited_with(outcome.wait_status, 0)) << outcome.err;
-    // Standard output is a pipe here, so any line held back in a buffer would
-    // show as one write of both lines, or a write made only at exit.
-    EXPECT_EQ(outcome.out, expected_output);
+    EXPECT_EQ(outcome.out, GetParam().kept);
     const std::vector<std::string> expected_calls = {
         R"(write(1, "plane\n", 6) = 6)",
         R"(write(1, "plane landed on time.\n", 22) = 22)",
     };
     EXPECT_EQ(calls_on(outcome.err, STDOUT_FILENO), expected_calls);
 }
+
+// Each kind of standard output on which the manual page promises one write
+// a line; a terminal turns each newline into a carriage return and a
+// newline.
+INSTANTIATE_TEST_SUITE_P(
+    Table, Flushing,
+    testing::Values(FlushingCase{.name = "Pipe", .out = test::Sink::capture, .kept = expected_output},
+                    FlushingCase{.name = "File", .out = test::Sink::file, .kept = expected_output},
+                    FlushingCase{
+                        .name = "Terminal", .out = test::Sink::terminal, .kept = "plane\r\nplane landed on time.\r\n"}),
+    case_name<FlushingCase>);
 
 std::string write_error_line(int error)
 {
@@ -263,11 +248,6 @@ struct WriteErrorCase {
     int error = 0;             // the errno whose text the message gives
     std::string kept{};        // what standard output holds after the run
 };
-
-void PrintTo(const WriteErrorCase& write_error_case, std::ostream* out)
-{
-    *out << write_error_case.name;
-}
 
 class WriteErrors : public testing::TestWithParam<WriteErrorCase> {};
 
@@ -307,8 +287,8 @@ TEST_P(WriteErrors, ExitWithStatusOneAndSayWhy)
     spawn.ignored_signals = param.ignored_signals;
     spawn.blocked_signals = param.blocked_signals;
     spawn.file_size_limit = param.file_size_limit;
-    if (const auto taken = closed_descriptor_taken(spawn)) {
-        GTEST_SKIP() << *taken;
+    if (const auto why = keep_closed(spawn)) {
+        FAIL() << *why;
     }
 
     const test::Outcome outcome = param.close_fails ? run_needing_strace(spawn) : test::run(spawn);
@@ -370,21 +350,54 @@ INSTANTIATE_TEST_SUITE_P(
         WriteErrorCase{.name = "CloseFails", .close_fails = true, .error = EIO, .kept = std::string(expected_output)}),
     case_name<WriteErrorCase>);
 
-TEST(WriteErrors, MessageIsOneWrite)
+struct LostLineCase {
+    const char* name;
+    test::Sink out;
+    std::optional<rlim_t> file_size_limit{};
+    std::vector<std::string> writes;  // the writes to standard output, as strace shows them
+    std::string message;              // the line on standard error, without its newline
+};
+
+class LostLine : public testing::TestWithParam<LostLineCase> {};
+
+// Once a write fails, the program writes nothing more to standard output,
+// and says so on standard error, in one write.
+TEST_P(LostLine, EndsTheOutputAndIsReportedInOneWrite)
 {
+    const LostLineCase& param = GetParam();
     test::Spawn spawn = program_under_strace(trace_writes());
-    spawn.out = test::Sink::full_device;
+    spawn.out = param.out;
+    spawn.ignored_signals = {SIGXFSZ};
+    spawn.file_size_limit = param.file_size_limit;
 
     const test::Outcome outcome = run_needing_strace(spawn);
 
     EXPECT_TRUE(exited_with(outcome.wait_status, 1));
+    EXPECT_EQ(calls_on(outcome.err, STDOUT_FILENO), param.writes) << outcome.err;
     // strace and the program share standard error, so the message shows in
     // the middle of the trace line of the one write that carries it.
     const std::vector<std::string> calls = calls_on(outcome.err, STDERR_FILENO);
     ASSERT_EQ(calls.size(), 1U) << outcome.err;
-    const std::string whole_line = R"(write(2, "substring-demo: write error: No space left on device\n", 53)";
+    const std::string whole_line =
+        R"(write(2, ")" + param.message + R"(\n", )" + std::to_string(param.message.size() + 1);
     EXPECT_EQ(calls[0].substr(0, whole_line.size()), whole_line) << outcome.err;
 }
+
+// The first line lost, so the second is never written; the second lost
+// after the first was kept.
+INSTANTIATE_TEST_SUITE_P(
+    Table, LostLine,
+    testing::Values(LostLineCase{.name = "First",
+                                 .out = test::Sink::full_device,
+                                 .writes = {R"(write(1, "plane\n", 6) = -1 ENOSPC)"},
+                                 .message = "substring-demo: write error: No space left on device"},
+                    LostLineCase{.name = "Second",
+                                 .out = test::Sink::file,
+                                 .file_size_limit = 6,
+                                 .writes = {R"(write(1, "plane\n", 6) = 6)",
+                                            R"(write(1, "plane landed on time.\n", 22) = -1 EFBIG)"},
+                                 .message = "substring-demo: write error: File too large"}),
+    case_name<LostLineCase>);
 
 struct SignalCase {
     const char* name;
@@ -394,11 +407,6 @@ struct SignalCase {
     int signal = 0;      // the signal that ends the run
     std::string kept{};  // what standard output holds after the run
 };
-
-void PrintTo(const SignalCase& signal_case, std::ostream* out)
-{
-    *out << signal_case.name;
-}
 
 class SignalsAtTheirDefault : public testing::TestWithParam<SignalCase> {};
 
@@ -438,459 +446,5 @@ INSTANTIATE_TEST_SUITE_P(
                                .err = test::Sink::broken_pipe,
                                .signal = SIGPIPE}),
     case_name<SignalCase>);
-
-// The harness itself: what it refuses, and what it keeps from the child.
-TEST(Harness, RefusesMoreInputThanAPipeHolds)
-{
-    test::Spawn spawn = program_with();
-    constexpr std::size_t mebibyte = std::size_t{1} << 20U;
-    spawn.input.assign(mebibyte + 1, 'x');
-
-    EXPECT_THROW(test::run(spawn), std::length_error);
-}
-
-TEST(Harness, ProgramThatCannotRunFailsWithTheSystemsReason)
-{
-    // An executable file that is no program: a shell would run it as a
-    // script, the system refuses it. It is made in a directory of the
-    // suite's own beside the suite's binary, where exec is allowed, as it may
-    // not be in TMPDIR.
-    test::ScratchDirectory directory(std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
-    test::Spawn spawn;
-    spawn.argv = {directory.add_file("not-a-program", "this is not a program\n", S_IRWXU)};
-
-    std::string message;
-    try {
-        test::run(spawn);
-    } catch (const std::system_error& error) {
-        message = error.what();
-    }
-
-    EXPECT_NE(message.find(spawn.argv[0]), std::string::npos) << message;
-    EXPECT_NE(message.find(std::strerror(ENOEXEC)), std::string::npos) << message;
-}
-
-// The whole of a small file, or nothing where it cannot be read.
-std::string read_text(const std::string& path)
-{
-    std::string text;
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX's open
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return text;
-    }
-    constexpr std::size_t chunk = 4096;
-    std::array<char, chunk> buffer{};
-    for (ssize_t got = 0; (got = ::read(fd, buffer.data(), buffer.size())) > 0;) {
-        text.append(buffer.data(), static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return text;
-}
-
-// A process's state and process group, from /proc; none if it has ended
-// or is waiting to be reaped.
-struct LiveProcess {
-    pid_t pid = 0;
-    pid_t group = 0;
-};
-
-std::optional<LiveProcess> live_process(const std::string& pid)
-{
-    // The fields after the command's name, which ends in the last ')':
-    // state, parent, process group.
-    const std::string stat = read_text("/proc/" + pid + "/stat");
-    std::istringstream fields(stat.substr(std::min(stat.rfind(')') + 1, stat.size())));
-    char state = 0;
-    pid_t parent = 0;
-    LiveProcess process{.pid = std::stoi(pid)};
-    if (fields >> state >> parent >> process.group && state != 'Z' && state != 'X') {
-        return process;
-    }
-    return std::nullopt;
-}
-
-bool is_alive(pid_t pid)
-{
-    return live_process(std::to_string(pid)).has_value();
-}
-
-// The processes of a process group that are still alive.
-std::vector<pid_t> live_processes_of_group(pid_t group)
-{
-    std::vector<pid_t> live;
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry("/proc", error), end; !error && entry != end;
-         entry.increment(error)) {
-        const std::string name = entry->path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        if (const auto process = live_process(name); process && process->group == group) {
-            live.push_back(process->pid);
-        }
-    }
-    return live;
-}
-
-TEST(Harness, ChildStillRunningAtItsTimeLimitIsKilledWithWhatItStartedAndReported)
-{
-    // A shell that starts a process of its own, says its pid, and waits.
-    test::ScratchDirectory directory(std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
-    const std::string pid_file = directory.add_file("pid", "", S_IRUSR | S_IWUSR);
-    test::Spawn spawn;
-    constexpr std::chrono::seconds time_limit(1);
-    spawn.argv = {"sh", "-c", "sleep 1000 & echo $$ $! >\"$0\"; wait", pid_file};
-    spawn.time_limit = time_limit;
-
-    std::string message;
-    try {
-        test::run(spawn);
-    } catch (const std::runtime_error& error) {
-        message = error.what();
-    }
-
-    EXPECT_EQ(message, "sh was still running after 1 s, and was killed");
-    std::istringstream said(read_text(pid_file));
-    pid_t pid = 0;
-    pid_t sleep_pid = 0;
-    ASSERT_TRUE(said >> pid >> sleep_pid) << "the shell never said its pids";
-    // Reaped: no longer a child of this process, whatever other children
-    // this process has (a runner may have left it some).
-    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
-    EXPECT_EQ(errno, ECHILD);
-    // The shell led a process group of its own, and its sleep is gone with
-    // it. A process sent SIGKILL still takes a moment to die, so its group
-    // is given a few seconds to empty; a sleep that was never killed would
-    // outlast them by far.
-    std::vector<pid_t> left = live_processes_of_group(pid);
-    constexpr auto grace = std::chrono::seconds(10);
-    constexpr auto poll_interval = std::chrono::milliseconds(10);
-    for (const auto until = std::chrono::steady_clock::now() + grace;
-         !left.empty() && std::chrono::steady_clock::now() < until; left = live_processes_of_group(pid)) {
-        std::this_thread::sleep_for(poll_interval);
-    }
-    EXPECT_EQ(left, std::vector<pid_t>{});
-    EXPECT_FALSE(is_alive(sleep_pid));
-}
-
-TEST(Harness, ChildGetsOnlyItsStandardDescriptors)
-{
-    // Descriptors that are not close-on-exec, as a runner may leave them: a
-    // pipe, and a copy of it as high as the limit on open descriptors allows
-    // (up to 1023), with the soft limit then lowered far below that.
-    std::array<int, 2> leaked{};
-    ASSERT_EQ(::pipe(leaked.data()), 0) << std::strerror(errno);
-    const Restore close_leaked([&leaked] {
-        ::close(leaked[0]);
-        ::close(leaked[1]);
-    });
-    rlimit limit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0) << std::strerror(errno);
-    constexpr rlim_t highest_copy = 1023;
-    const auto far = static_cast<int>(std::min(limit.rlim_cur - 1, highest_copy));
-    ASSERT_EQ(::dup2(leaked[0], far), far) << std::strerror(errno);
-    const Restore close_far([far] { ::close(far); });
-    constexpr rlim_t lowered_limit = 64;
-    const rlimit lowered{.rlim_cur = std::min(static_cast<rlim_t>(far), lowered_limit), .rlim_max = limit.rlim_max};
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0) << std::strerror(errno);
-    const Restore restore_limit([limit] { ::setrlimit(RLIMIT_NOFILE, &limit); });
-    // A preloaded library (LD_PRELOAD, as faketime and fakeroot set it) may
-    // open files of its own in ls; this case is about what ls inherits.
-    const auto no_preload = environment_variable("LD_PRELOAD", nullptr);
-    test::Spawn spawn;
-    spawn.argv = {"ls", "-1", "/proc/self/fd"};
-
-    const test::Outcome outcome = test::run(spawn);
-
-    ASSERT_TRUE(exited_with(outcome.wait_status, 0)) << outcome.err;
-    std::set<int> open;
-    std::istringstream listing(outcome.out);
-    for (int fd = 0; listing >> fd;) {
-        open.insert(fd);
-    }
-    // 3 is the directory that ls is reading.
-    std::set<int> expected = {0, 1, 2, 3};
-#ifdef SUBSTRING_DEMO_VALGRIND_LOG_FD
-    expected.insert(SUBSTRING_DEMO_VALGRIND_LOG_FD);
-#endif
-    EXPECT_EQ(open, expected);
-}
-
-// The value of the line of a /proc file that starts with label.
-std::string proc_field(const std::string& text, const std::string& label)
-{
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with(label)) {
-            return line.substr(label.size());
-        }
-    }
-    ADD_FAILURE() << "no line starting with " << label << " in:\n" << text;
-    return "";
-}
-
-TEST(Harness, ChildStartsWithDefaultSignalsAndNoCoreFile)
-{
-    // The C library's own signals (from its __SIGRTMIN to its SIGRTMIN)
-    // ignored here, as its posix_spawn leaves them in what it starts (ninja
-    // and make start ctest so) and as its sigaction cannot undo.
-    std::vector<std::pair<int, test::KernelSigaction>> saved;
-    const Restore restore_signals([&saved] {
-        for (const auto& [signal, action] : saved) {
-            test::kernel_sigaction(signal, &action, nullptr);
-        }
-    });
-    test::KernelSigaction ignore{};
-    ignore.handler = SIG_IGN;
-    for (int signal = __SIGRTMIN; signal < SIGRTMIN; ++signal) {
-        test::KernelSigaction old{};
-        ASSERT_EQ(test::kernel_sigaction(signal, &ignore, &old), 0) << signal << ": " << std::strerror(errno);
-        saved.emplace_back(signal, old);
-    }
-    test::Spawn spawn;
-    spawn.argv = {"cat", "/proc/self/status", "/proc/self/limits"};
-    spawn.ignored_signals = {SIGPIPE};
-
-    const test::Outcome outcome = test::run(spawn);
-
-    ASSERT_TRUE(exited_with(outcome.wait_status, 0)) << outcome.err;
-    // The masks are hexadecimal, bit N-1 for signal N: only what the case
-    // asked for is ignored, and nothing is blocked, whatever this process
-    // ignores or blocks.
-    EXPECT_EQ(std::stoull(proc_field(outcome.out, "SigIgn:"), nullptr, 16), 1ULL << (SIGPIPE - 1));
-    EXPECT_EQ(std::stoull(proc_field(outcome.out, "SigBlk:"), nullptr, 16), 0ULL);
-    std::istringstream core_limit(proc_field(outcome.out, "Max core file size"));
-    std::string soft;
-    core_limit >> soft;
-    EXPECT_EQ(soft, "0");
-}
-
-// The scratch files that a case's output goes to. The directory is a
-// ScratchDirectory (mode 0700) beside the suite's binary, which each case
-// makes as hostile as it needs.
-test::ScratchDirectory scratch_beside_the_suite()
-{
-    return test::ScratchDirectory(std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
-}
-
-struct TmpdirCase {
-    const char* name;
-    const char* made = "";          // under the scratch directory, what TMPDIR names: "" is the directory itself
-    mode_t mode = S_IRWXU;          // the scratch directory's mode
-    bool another_owner = false;     // the scratch directory given to another user
-    const char* refusal = nullptr;  // why TMPDIR is passed over; none if it is used
-};
-
-void PrintTo(const TmpdirCase& tmpdir_case, std::ostream* out)
-{
-    *out << tmpdir_case.name;
-}
-
-class Tmpdir : public testing::TestWithParam<TmpdirCase> {};
-
-TEST_P(Tmpdir, IsUsedOnlyWhereNoOneElseCanReachIt)
-{
-    const TmpdirCase& param = GetParam();
-    test::ScratchDirectory directory = scratch_beside_the_suite();
-    std::string tmpdir = directory.path();
-    if (std::string_view(param.made) == "file") {
-        tmpdir = directory.add_file("file", "", S_IRUSR | S_IWUSR);
-    } else if (std::string_view(param.made) == "missing") {
-        tmpdir += "/missing";
-    }
-    ASSERT_EQ(::chmod(directory.path().c_str(), param.mode), 0) << std::strerror(errno);
-    constexpr uid_t nobody = 65534;
-    if (param.another_owner) {
-        ASSERT_EQ(::chown(directory.path().c_str(), nobody, static_cast<gid_t>(-1)), 0) << std::strerror(errno);
-    }
-
-    const test::ScratchLocation location = test::choose_scratch_location(tmpdir.c_str());
-    const Restore close_location([&location] { ::close(location.fd); });
-
-    struct stat chosen{};
-    struct stat named{};
-    ASSERT_EQ(::fstat(location.fd, &chosen), 0) << std::strerror(errno);
-    const bool named_exists = ::stat(tmpdir.c_str(), &named) == 0;
-    const bool is_tmpdir = named_exists && chosen.st_dev == named.st_dev && chosen.st_ino == named.st_ino;
-    if (param.refusal == nullptr) {
-        EXPECT_TRUE(is_tmpdir) << location.path << ": " << location.note;
-        EXPECT_EQ(location.path, tmpdir);
-        EXPECT_EQ(location.note, "");
-    } else {
-        EXPECT_FALSE(is_tmpdir) << location.path;
-        EXPECT_NE(location.path, tmpdir);
-        // It says why (and why /tmp would not do either, where it would not),
-        // and where the files go instead.
-        const std::string why = "TMPDIR " + tmpdir + " " + param.refusal;
-        const std::string where = ", so scratch files go to " + location.path;
-        EXPECT_EQ(location.note.substr(0, why.size()), why) << location.note;
-        EXPECT_TRUE(location.note.ends_with(where)) << location.note;
-    }
-}
-
-// Only root can give a directory to another user, so only a suite run as
-// root has that row.
-std::vector<TmpdirCase> tmpdir_cases()
-{
-    std::vector<TmpdirCase> cases{
-        TmpdirCase{.name = "Private"},
-        TmpdirCase{.name = "StickyAndWritableByAll", .mode = S_ISVTX | S_IRWXU | S_IRWXG | S_IRWXO},
-        TmpdirCase{.name = "WritableByOthers",
-                   .mode = S_IRWXU | S_IRWXG | S_IRWXO,
-                   .refusal = "can be written by other users"},
-        TmpdirCase{.name = "WritableByTheGroup", .mode = S_IRWXU | S_IRWXG, .refusal = "can be written by other users"},
-        TmpdirCase{.name = "NotADirectory", .made = "file", .refusal = "is not a directory"},
-        TmpdirCase{.name = "Missing", .made = "missing", .refusal = "cannot be opened: No such file or directory"},
-    };
-    if (::geteuid() == 0) {
-        cases.push_back(
-            TmpdirCase{.name = "OwnedByAnotherUser", .another_owner = true, .refusal = "belongs to another user"});
-    }
-    return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, Tmpdir, testing::ValuesIn(tmpdir_cases()), case_name<TmpdirCase>);
-
-TEST(Scratch, FileIsPrivateAndHasNoName)
-{
-    test::ScratchDirectory directory = scratch_beside_the_suite();
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX's open
-    const int scratch = ::open(directory.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(scratch, 0) << std::strerror(errno);
-    const Restore close_scratch([scratch] { ::close(scratch); });
-    // No umask takes anything away.
-    const mode_t umask_was = ::umask(0);
-    const Restore restore_umask([umask_was] { ::umask(umask_was); });
-
-    const int file = test::create_unnamed_file(scratch, "file");
-    const Restore close_file([file] { ::close(file); });
-
-    struct stat status{};
-    ASSERT_EQ(::fstat(file, &status), 0) << std::strerror(errno);
-    EXPECT_TRUE(S_ISREG(status.st_mode));
-    EXPECT_EQ(status.st_mode & ALLPERMS, S_IRUSR | S_IWUSR);
-    EXPECT_EQ(status.st_nlink, 0U);
-    EXPECT_NE(::faccessat(scratch, "file", F_OK, AT_SYMLINK_NOFOLLOW), 0);
-}
-
-struct TakenNameCase {
-    const char* name;
-    const char* link_to = nullptr;  // the name is a symbolic link to this, under the scratch directory; else a file
-};
-
-void PrintTo(const TakenNameCase& taken_case, std::ostream* out)
-{
-    *out << taken_case.name;
-}
-
-class TakenName : public testing::TestWithParam<TakenNameCase> {};
-
-// A name that someone made first is never used, nor what it leads to.
-TEST_P(TakenName, IsNeverUsed)
-{
-    const TakenNameCase& param = GetParam();
-    test::ScratchDirectory directory = scratch_beside_the_suite();
-    const std::string planted = directory.add_file("planted", "someone else's\n", S_IRUSR | S_IWUSR);
-    const std::string taken = directory.path() + "/taken";
-    const std::string target = directory.path() + "/" + (param.link_to != nullptr ? param.link_to : "");
-    if (param.link_to != nullptr) {
-        ASSERT_EQ(::symlink(target.c_str(), taken.c_str()), 0) << std::strerror(errno);
-    } else {
-        ASSERT_EQ(::link(planted.c_str(), taken.c_str()), 0) << std::strerror(errno);
-    }
-    const Restore remove_taken([&] {
-        ::unlink(taken.c_str());
-        ::unlink((directory.path() + "/missing").c_str());
-    });
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX's open
-    const int scratch = ::open(directory.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(scratch, 0) << std::strerror(errno);
-    const Restore close_scratch([scratch] { ::close(scratch); });
-
-    std::string message;
-    try {
-        ::close(test::create_unnamed_file(scratch, "taken"));
-    } catch (const std::system_error& error) {
-        message = error.what();
-    }
-
-    EXPECT_NE(message.find("openat taken"), std::string::npos) << message;
-    // Nothing was created, written, truncated or removed through it.
-    EXPECT_EQ(read_text(planted), "someone else's\n");
-    EXPECT_NE(::access((directory.path() + "/missing").c_str(), F_OK), 0);
-    struct stat status{};
-    EXPECT_EQ(::lstat(taken.c_str(), &status), 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, TakenName,
-                         testing::Values(TakenNameCase{.name = "ByAFile"},
-                                         TakenNameCase{.name = "ByALinkToAFile", .link_to = "planted"},
-                                         TakenNameCase{.name = "ByALinkToNothing", .link_to = "missing"}),
-                         case_name<TakenNameCase>);
-
-TEST(Scratch, AddedFileHasTheModeAskedFor)
-{
-    test::ScratchDirectory directory = scratch_beside_the_suite();
-    // A umask that would take every bit away from a mode given at creation.
-    const mode_t umask_was = ::umask(ALLPERMS);
-    const Restore restore_umask([umask_was] { ::umask(umask_was); });
-
-    const std::string file = directory.add_file("file", "text\n", S_IRWXU | S_IRGRP | S_IXGRP);
-
-    struct stat status{};
-    ASSERT_EQ(::stat(file.c_str(), &status), 0) << std::strerror(errno);
-    EXPECT_EQ(status.st_mode & ALLPERMS, S_IRWXU | S_IRGRP | S_IXGRP);
-}
-
-struct RefusalCase {
-    const char* name;
-    int error;  // what close_range fails with
-};
-
-void PrintTo(const RefusalCase& refusal_case, std::ostream* out)
-{
-    *out << refusal_case.name;
-}
-
-class HostileRunner : public testing::TestWithParam<RefusalCase> {};
-
-// The whole suite again, but this test, under a runner that ignores
-// SIGPIPE, SIGXFSZ and SIGCHLD, blocks every signal, allows core files and
-// refuses close_range with the case's error.
-TEST_P(HostileRunner, LeavesTheSuitePassing)
-{
-#ifdef SUBSTRING_DEMO_VALGRIND_LOG_FD
-    GTEST_SKIP() << "under memcheck this would run every case under valgrind a second time, and valgrind cannot "
-                    "apply the runner's seccomp filter to the programs it runs";
-#endif
-    if (program_command().size() > 1) {
-        GTEST_SKIP() << "qemu-user refuses the runner's seccomp filter, and could not exec the suite from it";
-    }
-    test::Spawn spawn;
-    spawn.argv = {SUBSTRING_DEMO_HOSTILE_RUNNER, std::to_string(GetParam().error),
-                  std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=-*HostileRunner*"};
-    // Longer than a nested case's own limit, so that a nested case that
-    // hangs is reported by that case, and shorter than this test's timeout.
-    constexpr std::chrono::seconds nested_suite_limit(45);
-    spawn.time_limit = nested_suite_limit;
-
-    const test::Outcome outcome = test::run(spawn);
-
-    // The runner's own status for a target whose seccomp architecture it
-    // does not know.
-    constexpr int runner_cannot_apply_here = 77;
-    if (exited_with(outcome.wait_status, runner_cannot_apply_here)) {
-        GTEST_SKIP() << outcome.err;
-    }
-    EXPECT_TRUE(exited_with(outcome.wait_status, 0)) << outcome.out << outcome.err;
-    EXPECT_NE(outcome.out.find("[  PASSED  ]"), std::string::npos) << outcome.out;
-}
-
-INSTANTIATE_TEST_SUITE_P(CloseRangeRefused, HostileRunner,
-                         testing::Values(RefusalCase{.name = "ENOSYS", .error = ENOSYS},
-                                         RefusalCase{.name = "EINVAL", .error = EINVAL},
-                                         RefusalCase{.name = "EPERM", .error = EPERM}),
-                         case_name<RefusalCase>);
 
 }  // namespace

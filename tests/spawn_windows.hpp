@@ -27,7 +27,10 @@ enum class Sink {
     full_device,  // Wine's view of the Linux /dev/full: every write fails, the disk full
 };
 
-constexpr std::chrono::seconds default_time_limit{30};
+// How long a child may take by default (tests/CMakeLists.txt sets it, inside
+// a test's own timeout, so that a hung child is reported by the case that
+// started it).
+constexpr std::chrono::seconds default_time_limit{SUBSTRING_DEMO_PROGRAM_LIMIT};
 
 struct Spawn {
     std::vector<std::string> argv;  // argv[0] is the program's path

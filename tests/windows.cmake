@@ -8,6 +8,7 @@
 # and the ELF image have no Windows counterpart and are not built.
 add_executable(substring-demo-windows-tests main.cpp windows_test.cpp spawn_windows.cpp)
 target_compile_features(substring-demo-windows-tests PRIVATE cxx_std_20)
+target_compile_definitions(substring-demo-windows-tests PRIVATE ${suite_definitions})
 target_link_libraries(substring-demo-windows-tests PRIVATE ${gtest_main} substring_demo_warnings
                                                            substring_demo_hardening)
 # Linked wholly static (the toolchain file says why).
@@ -22,12 +23,24 @@ string(REPLACE "/" "\\\\" program_from_tests "${program_from_tests}")
 target_compile_definitions(substring-demo-windows-tests PRIVATE SUBSTRING_DEMO_PROGRAM_FROM_TESTS="${program_from_tests}")
 add_dependencies(substring-demo-windows-tests substring-demo)
 
-# Wine's server serves every program of the prefix and outlives them: the
-# first test starts it by running the program, which shows that Wine runs
-# it at all (the emulator fails a run that exits 53 or prints nothing), and
-# the last stops it.
-add_test(NAME wine-runs-the-program COMMAND substring-demo)
-set_tests_properties(wine-runs-the-program PROPERTIES FIXTURES_SETUP wine TIMEOUT 120)
+# Wine's server serves every program of the prefix, with Wine's own
+# processes (services.exe and the like), which the prefix's first program
+# starts. Started along with a test's program, they would hold that test's
+# output open until the prefix's last program had ended, so that a program
+# hanging in one test would keep another waiting until its timeout. So the
+# first test starts the server alone (ending one that an interrupted run
+# left), to stay for 60 s after its last program, longer than any pause
+# between tests; the second runs the program with no test's output, which
+# starts Wine's processes and shows that Wine runs it at all (the emulator
+# fails a run that exits 53 or prints nothing); and the last stops the
+# server.
+add_test(NAME wine-server-starts
+         COMMAND bash -c [[unset TMPDIR; export WINEPREFIX=$1; mkdir -p "$1" && { "$2" -k; "$2" -w; "$2" -p60; } </dev/null >/dev/null 2>&1]]
+                 wine-server-starts "${PROJECT_BINARY_DIR}/wine" "${SUBSTRING_DEMO_WINESERVER}")
+set_tests_properties(wine-server-starts PROPERTIES FIXTURES_SETUP wine TIMEOUT 60)
+add_test(NAME wine-runs-the-program COMMAND bash -c [["$@" </dev/null >/dev/null 2>&1]] wine-runs-the-program
+                                           ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:substring-demo>)
+set_tests_properties(wine-runs-the-program PROPERTIES FIXTURES_SETUP wine DEPENDS wine-server-starts TIMEOUT 120)
 # `wineserver -k` fails where the server has already ended on its own, a few
 # seconds after its last program; `-w` then waits until none is left. Both
 # run in the prefix's environment, which wine-run.sh sets.

@@ -41,22 +41,14 @@ test::Spawn program_with(std::vector<std::string> args = {})
     return spawn;
 }
 
-template <typename Case>
-std::string case_name(const testing::TestParamInfo<Case>& case_info)
-{
-    return case_info.param.name;
-}
+using test::case_name;
+using test::PrintTo;
 
 struct KeptCase {
     const char* name = "";
     test::Sink out;
     std::string_view kept;  // what standard output holds after the run
 };
-
-void PrintTo(const KeptCase& kept_case, std::ostream* out)
-{
-    *out << kept_case.name;
-}
 
 class Output : public testing::TestWithParam<KeptCase> {};
 
@@ -138,11 +130,6 @@ struct WriteErrorCase {
     test::Sink err = test::Sink::capture;
     const char* cause = "";  // what the message says went wrong
 };
-
-void PrintTo(const WriteErrorCase& write_error_case, std::ostream* out)
-{
-    *out << write_error_case.name;
-}
 
 class WriteErrors : public testing::TestWithParam<WriteErrorCase> {};
 
