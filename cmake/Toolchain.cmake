@@ -23,13 +23,3 @@ foreach(substring_demo_name TEST_LINK_OPTIONS WINE_RUN WINE_PREFIX WINESERVER)
     set(SUBSTRING_DEMO_TOOLCHAIN_${substring_demo_name} "")
   endif()
 endforeach()
-
-# tests/ still reads three of them by the names they had before
-# (SUBSTRING_DEMO_TEST_LINK_OPTIONS, SUBSTRING_DEMO_WINE_RUN,
-# SUBSTRING_DEMO_WINE_PREFIX; SUBSTRING_DEMO_WINESERVER is the MinGW
-# toolchain file's own cache entry), until it reads the names above.
-foreach(substring_demo_name TEST_LINK_OPTIONS WINE_RUN WINE_PREFIX)
-  if(NOT SUBSTRING_DEMO_TOOLCHAIN_${substring_demo_name} STREQUAL "")
-    set(SUBSTRING_DEMO_${substring_demo_name} "${SUBSTRING_DEMO_TOOLCHAIN_${substring_demo_name}}")
-  endif()
-endforeach()

@@ -12,7 +12,7 @@ target_compile_definitions(substring-demo-windows-tests PRIVATE ${suite_definiti
 target_link_libraries(substring-demo-windows-tests PRIVATE ${gtest_main} substring_demo_warnings
                                                            substring_demo_hardening)
 # Linked wholly static (the toolchain file says why).
-target_link_options(substring-demo-windows-tests PRIVATE ${SUBSTRING_DEMO_TEST_LINK_OPTIONS})
+target_link_options(substring-demo-windows-tests PRIVATE ${SUBSTRING_DEMO_TOOLCHAIN_TEST_LINK_OPTIONS})
 # The program is found from the suite's own directory, a path that means the
 # same to Windows and to Wine.
 cmake_path(RELATIVE_PATH PROJECT_BINARY_DIR BASE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}" OUTPUT_VARIABLE
@@ -35,8 +35,9 @@ add_dependencies(substring-demo-windows-tests substring-demo)
 # fails a run that exits 53 or prints nothing); and the last stops the
 # server.
 add_test(NAME wine-server-starts
-         COMMAND bash -c [[unset TMPDIR; export WINEPREFIX=$1; mkdir -p "$1" && { "$2" -k; "$2" -w; "$2" -p60; } </dev/null >/dev/null 2>&1]]
-                 wine-server-starts "${PROJECT_BINARY_DIR}/wine" "${SUBSTRING_DEMO_WINESERVER}")
+         COMMAND "${SUBSTRING_DEMO_TOOLCHAIN_WINE_RUN}" --env "${SUBSTRING_DEMO_TOOLCHAIN_WINE_PREFIX}" bash -c
+                 [[{ "$1" -k; "$1" -w; "$1" -p60; } </dev/null >/dev/null 2>&1]] wine-server-starts
+                 "${SUBSTRING_DEMO_TOOLCHAIN_WINESERVER}")
 set_tests_properties(wine-server-starts PROPERTIES FIXTURES_SETUP wine TIMEOUT 60)
 add_test(NAME wine-runs-the-program COMMAND bash -c [["$@" </dev/null >/dev/null 2>&1]] wine-runs-the-program
                                            ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:substring-demo>)
@@ -45,8 +46,8 @@ set_tests_properties(wine-runs-the-program PROPERTIES FIXTURES_SETUP wine DEPEND
 # seconds after its last program; `-w` then waits until none is left. Both
 # run in the prefix's environment, which wine-run.sh sets.
 add_test(NAME wine-server-stops
-         COMMAND "${SUBSTRING_DEMO_WINE_RUN}" --env "${SUBSTRING_DEMO_WINE_PREFIX}" bash -c [["$1" -k 2>/dev/null; "$1" -w]]
-                 wine-server-stops "${SUBSTRING_DEMO_WINESERVER}")
+         COMMAND "${SUBSTRING_DEMO_TOOLCHAIN_WINE_RUN}" --env "${SUBSTRING_DEMO_TOOLCHAIN_WINE_PREFIX}" bash -c
+                 [["$1" -k 2>/dev/null; "$1" -w]] wine-server-stops "${SUBSTRING_DEMO_TOOLCHAIN_WINESERVER}")
 set_tests_properties(wine-server-stops PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
 
 substring_demo_add_cases(substring-demo-windows-tests FIXTURES_REQUIRED wine)
