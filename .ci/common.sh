@@ -77,11 +77,62 @@ ports() {
     grep -v -e '^#' -e '^[[:space:]]*$' cmake/ports.txt
 }
 
-# suite PRESET: the preset's workflow, from a fresh configure, then its
-# suite again as dh, make and IDEs run it (the build tool's `test` target),
-# with the environment the preset gives its builds and tests.
+# release_ports: the rows of ports whose releases column names this Debian
+# release (VERSION_ID: 12 or 13), its own architectures.
+release_ports() {
+    local release row releases
+    release=$(os_release VERSION_ID)
+    while read -r row; do
+        read -r _ _ _ _ releases _ <<<"$row"
+        [[ ,$releases, != *,"$release",* ]] || echo "$row"
+    done < <(ports)
+}
+
+# once TREE COMMAND...: COMMAND, which makes the build tree TREE, run once
+# in this run of CI. Gates that run side by side (.ci/run) and need the same
+# tree get it made once: the first to ask makes it, holding TREE.lock, while
+# the others wait for it; then all of them only read it. The run is named by
+# SUBSTRING_DEMO_CI_RUN, which .ci/run sets for all its gates and .ci/gate
+# for a gate it runs alone, and TREE.made records the run that made TREE,
+# so a tree of an earlier run is made again. Where COMMAND fails, the gate
+# fails, and the next gate to ask tries again, so that its log shows the
+# failure too.
+once() {
+    local tree=$1 lock status=0
+    shift
+    mkdir -p "$(dirname "$tree")"
+    exec {lock}>>"$tree.lock"
+    flock "$lock"
+    if [[ $(cat "$tree.made" 2>/dev/null) != "$SUBSTRING_DEMO_CI_RUN" ]]; then
+        rm -f "$tree.made"
+        "$@" || status=$?
+        ((status != 0)) || echo "$SUBSTRING_DEMO_CI_RUN" >"$tree.made"
+    fi
+    exec {lock}>&-
+    return "$status"
+}
+
+# make_release: build/release holds the release, made by its workflow from
+# a fresh configure (cmake --workflow --preset package), once in this run,
+# with what it needs installed.
+make_release() {
+    .ci/need @release
+    once build/release cmake --workflow --preset package --fresh
+}
+
+# configure PRESET: build/PRESET configured afresh, once in this run.
+configure() {
+    once "build/$1" cmake --preset "$1" --fresh
+}
+
+# suite PRESET: the steps of the preset's workflow, from a fresh configure
+# (made once in this run), then its suite again as dh, make and IDEs run it
+# (the build tool's `test` target), with the environment the preset gives
+# its builds and tests.
 suite() {
-    cmake --workflow --preset "$1" --fresh
+    configure "$1"
+    cmake --build --preset "$1"
+    ctest --preset "$1"
     say "$(grep -E '^[0-9]+% tests passed' "$(gate_log)" | tail -n 1) (ctest --preset $1)"
     cmake --build --preset "$1" --target test
     say "$(grep -E '^[0-9]+% tests passed' "$(gate_log)" | tail -n 1) (cmake --build --preset $1 --target test)"

@@ -543,6 +543,7 @@ TEST(Scratch, FileIsPrivateAndHasNoName)
     EXPECT_TRUE(S_ISREG(status.st_mode));
     EXPECT_EQ(status.st_mode & ALLPERMS, S_IRUSR | S_IWUSR);
     EXPECT_EQ(status.st_nlink, 0U);
+    // NOLINTNEXTLINE(clang-analyzer-unix.StdCLibraryFunctions): scratch is open, as ASSERT_GE above holds
     EXPECT_NE(::faccessat(scratch, "file", F_OK, AT_SYMLINK_NOFOLLOW), 0);
 }
 
