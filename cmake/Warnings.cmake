@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 #
 # Compiler warnings for the project's own targets. Whether they are errors is
-# the CMAKE_COMPILE_WARNING_AS_ERROR setting, which the dev and CI presets set.
+# the CMAKE_COMPILE_WARNING_AS_ERROR setting, which every preset that builds
+# the tests sets.
 # They are GCC's and Clang's, the compilers that every supported build uses
 # (MinGW-w64's is GCC).
 include_guard(GLOBAL)

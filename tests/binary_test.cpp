@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: MIT
 //
 // Checks that the built program is linked the way its build says: static or
-// not, position-independent, with full RELRO and a non-executable stack.
+// not, position-independent, with full RELRO and a non-executable stack; and
+// that the compiler fortifies at the level the build recorded.
 
 #include <gtest/gtest.h>
 

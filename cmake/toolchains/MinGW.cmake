@@ -69,9 +69,10 @@ if(NOT substring_demo_in_try_compile)
                         "(Debian package wine64)")
   endif()
   # wine-run.sh runs Wine with the prefix, whatever runs it: as the
-  # emulator, or (with --env) the suite's last test and the windows gate,
-  # which run Wine's own tools. The emulator is cached, so that whatever runs
-  # the build's programs later (the windows gate) runs them as the build did.
+  # emulator, or (with --env) the suite's first and last tests and the
+  # windows gate, which run Wine's own tools. The emulator is cached, so
+  # that whatever runs the build's programs later (the windows gate) runs
+  # them as the build did.
   cmake_path(SET SUBSTRING_DEMO_TOOLCHAIN_WINE_RUN NORMALIZE "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh")
   set(SUBSTRING_DEMO_TOOLCHAIN_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine")
   set(SUBSTRING_DEMO_TOOLCHAIN_WINESERVER "${SUBSTRING_DEMO_WINESERVER}")

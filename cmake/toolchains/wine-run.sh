@@ -11,7 +11,7 @@
 # another of Wine's own tools (wineserver), in the same environment, as it
 # is: its standard descriptors and its status are its own, and nothing is
 # checked. What needs Wine's view of a descriptor that is not a pipe (such
-# as /dev/full), or stops the prefix's server, runs Wine this way.
+# as /dev/full), or starts or stops the prefix's server, runs Wine this way.
 #
 # Either way this script alone says how Wine is run here: the prefix PREFIX
 # (made on first use, and never the user's home), Wine's own messages off,
