@@ -8,7 +8,29 @@
 # gate_log are not for use.
 gate_dir=${gate_dir:-}
 
+# What the program is to do, for every gate (the suite states it for
+# itself, in tests/expected.hpp): write these two lines and exit with
+# status 0; and where standard output is a full device, exit with status 1
+# and this one line on standard error.
 expected=$'plane\nplane landed on time.\n'
+# shellcheck disable=SC2034 # read by the gates
+expected_full_device='substring-demo: write error: No space left on device'
+
+# The LLVM version of the checking tools (clang-format-$llvm,
+# clang-tidy-$llvm) and of the clang builds' clang++ and libc++, on every
+# machine: the scripts' one place for it; the builds' is the hidden llvm
+# preset of CMakePresets.json, which names the same version, and the tidy
+# gate checks that they agree. Each clang-format release lays some code out
+# differently (14 wants `struct stat status {};`, 19 `struct stat
+# status{};`), and each clang-tidy release brings checks of its own, so no
+# one layout and no one set of findings holds for two versions. 19 (19.1.7)
+# is the version that Debian 12 and Debian 13 both carry in their main
+# archives, so both format and check alike; the clang builds use it too, so
+# that clang-tidy reads the compile commands and headers of its own
+# version. Moving to another is a change of this line and of that preset,
+# and the re-formatting and findings it brings.
+# shellcheck disable=SC2034 # read by the gates and .ci/need
+llvm=19
 
 # say LINE...: a line of the gate's own, shown where the gate was run; all
 # else that a gate and its tools write goes to its log.

@@ -20,10 +20,8 @@ function(substring_demo_artefacts target)
   # The linker's map of a static program names every file that went into it,
   # from which its package's Built-Using names the source packages it holds
   # parts of (cmake/scripts/built-using.cmake, which debian/rules runs and
-  # tells where it has the map written). A dynamic program has none, and its
-  # package no Built-Using.
-  set(SUBSTRING_DEMO_LINK_MAP "${PROJECT_BINARY_DIR}/substring-demo.map"
-      CACHE FILEPATH "Where the linker writes its map of the program, where it links it statically")
+  # tells where it has the map written, SUBSTRING_DEMO_LINK_MAP). A dynamic
+  # program has none, and its package no Built-Using.
   if(SUBSTRING_DEMO_LINKED_STATIC AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_link_options(${target} PRIVATE "LINKER:-Map=${SUBSTRING_DEMO_LINK_MAP}")
   endif()

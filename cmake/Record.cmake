@@ -27,6 +27,9 @@
 #                      the static PIE probe ended and what the linker or its
 #                      run said; PACKED_RELOCATIONS, ON or OFF
 #                      (cmake/StaticLink.cmake)
+#   STATIC_PROFILE     the Debian build profile of the static package, and
+#   LINK_MAP           where the linker writes its map of the program, where
+#                      the release links it with one (cmake/StaticLink.cmake)
 #   PIE, FULL_RELRO, NOEXECSTACK  ON or OFF; FORTIFY_LEVEL, 0 to 3, in a
 #                      multi-config build an expression of the configuration
 #                      (cmake/Hardening.cmake)
@@ -73,6 +76,8 @@ substring_demo_record(LINKED_STATIC "${SUBSTRING_DEMO_LINKED_STATIC}")
 substring_demo_record(STATIC_PROBE "${SUBSTRING_DEMO_STATIC_PROBE}")
 substring_demo_record(STATIC_PROBE_OUTPUT "${SUBSTRING_DEMO_STATIC_PROBE_OUTPUT}")
 substring_demo_record(PACKED_RELOCATIONS "${SUBSTRING_DEMO_PACKED_RELOCATIONS}")
+substring_demo_record(STATIC_PROFILE "${SUBSTRING_DEMO_STATIC_PROFILE}")
+substring_demo_record(LINK_MAP "${SUBSTRING_DEMO_LINK_MAP}")
 substring_demo_record(PIE "${SUBSTRING_DEMO_PIE}")
 substring_demo_record(FULL_RELRO "${SUBSTRING_DEMO_FULL_RELRO}")
 substring_demo_record(NOEXECSTACK "${SUBSTRING_DEMO_NOEXECSTACK}")

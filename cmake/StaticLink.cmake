@@ -29,12 +29,24 @@
 # what the linker said where it does not link (its first complaint), or how
 # the run ended where it does not run; SUBSTRING_DEMO_PACKED_RELOCATIONS, ON
 # where the program has packed relative relocations.
+#
+# And two names that other files read, each set here alone:
+# SUBSTRING_DEMO_STATIC_PROFILE, the Debian build profile under which
+# packaging/debian/rules links the program statically (which it names for
+# dpkg), and with which the release's packages are built
+# (cmake/scripts/artefacts.cmake, the gates); and SUBSTRING_DEMO_LINK_MAP,
+# where the linker writes its map of the program, where the release links
+# it with one (cmake/Artefacts.cmake for a static program's Built-Using,
+# cmake/WindowsRelease.cmake for COPYRIGHT.txt). Both are in the record.
 include_guard(GLOBAL)
 include(CheckLinkerFlag)
 include(${CMAKE_CURRENT_LIST_DIR}/Hardening.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/RunProbe.cmake)
 
 option(SUBSTRING_DEMO_STATIC "Link the program statically (static PIE) where the toolchain can" OFF)
+set(SUBSTRING_DEMO_STATIC_PROFILE "pkg.${PROJECT_NAME}.static")
+set(SUBSTRING_DEMO_LINK_MAP "${PROJECT_BINARY_DIR}/${PROJECT_NAME}.map"
+    CACHE FILEPATH "Where the linker writes its map of the program, where the release links it with one")
 
 add_library(substring_demo_static_link INTERFACE)
 set(SUBSTRING_DEMO_LINKED_STATIC OFF)

@@ -21,6 +21,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/Release.cmake)
 # The program's version resource and image version, and the project's
 # copyright notice (SUBSTRING_DEMO_COPYRIGHT_NOTICE).
 include(${CMAKE_CURRENT_LIST_DIR}/WindowsResource.cmake)
+# Where the linker writes its map, SUBSTRING_DEMO_LINK_MAP.
+include(${CMAKE_CURRENT_LIST_DIR}/StaticLink.cmake)
 
 function(substring_demo_windows_release target)
   substring_demo_version_resource(${target})
@@ -52,14 +54,13 @@ function(substring_demo_windows_release target)
   # COPYRIGHT.txt names with its notices and licence texts; both are made
   # afresh at each link, and COPYRIGHT.txt again when what it is made from
   # changes.
-  set(substring_demo_link_map "${PROJECT_BINARY_DIR}/substring-demo.map")
-  target_link_options(${target} PRIVATE "LINKER:-Map=${substring_demo_link_map}")
+  target_link_options(${target} PRIVATE "LINKER:-Map=${SUBSTRING_DEMO_LINK_MAP}")
   file(GLOB substring_demo_notices CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/doc/windows-licences/COPYING.*")
   set(substring_demo_copyright_script "${PROJECT_SOURCE_DIR}/cmake/scripts/windows-copyright.cmake")
   add_custom_command(
     OUTPUT ${PROJECT_BINARY_DIR}/COPYRIGHT.txt
     COMMAND
-      "${CMAKE_COMMAND}" -DMAP=${substring_demo_link_map} -DTEMPLATE=${PROJECT_SOURCE_DIR}/doc/COPYRIGHT.txt.in
+      "${CMAKE_COMMAND}" -DMAP=${SUBSTRING_DEMO_LINK_MAP} -DTEMPLATE=${PROJECT_SOURCE_DIR}/doc/COPYRIGHT.txt.in
       -DNOTICES=${PROJECT_SOURCE_DIR}/doc/windows-licences "-DCOPYRIGHT_NOTICE=${SUBSTRING_DEMO_COPYRIGHT_NOTICE}"
       -DOUTPUT=${PROJECT_BINARY_DIR}/COPYRIGHT.txt -P "${substring_demo_copyright_script}"
     DEPENDS ${target} ${PROJECT_SOURCE_DIR}/doc/COPYRIGHT.txt.in ${substring_demo_notices}
@@ -99,7 +100,7 @@ function(substring_demo_windows_release target)
         "${PROJECT_SOURCE_DIR}/cmake/scripts/windows-zip.cmake"
       COMMAND
         "${CMAKE_COMMAND}" "-DTOOLS=${substring_demo_tools}|${SUBSTRING_DEMO_ZIP}"
-        -DCOMPILER=${CMAKE_CXX_COMPILER} -DSOURCE=${PROJECT_SOURCE_DIR}/src/main.cpp -DMAP=${substring_demo_link_map}
+        -DCOMPILER=${CMAKE_CXX_COMPILER} -DSOURCE=${PROJECT_SOURCE_DIR}/src/main.cpp -DMAP=${SUBSTRING_DEMO_LINK_MAP}
         -DNAME=${PROJECT_NAME} -DVERSION=${PROJECT_VERSION} -DZIP_NAME=${substring_demo_zip}
         -DOUTPUT=${PROJECT_BINARY_DIR}/${substring_demo_toolchain_record} -P
         "${PROJECT_SOURCE_DIR}/cmake/scripts/windows-toolchain.cmake"

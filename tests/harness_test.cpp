@@ -6,7 +6,6 @@
 // scratch files are made, and that the suite passes under a hostile runner.
 
 #include "case_table.hpp"
-#include "hostile_runner.hpp"
 #include "processes.hpp"
 #include "scratch.hpp"
 #include "spawn.hpp"
@@ -644,9 +643,6 @@ TEST(HostileRunner, BlocksAndIgnoresTheSignalsItSays)
     }
     const test::Outcome outcome = test::run(under_the_hostile_runner(ENOSYS, {*cat, "/proc/self/status"}));
 
-    if (exited_with(outcome.wait_status, hostile_runner::cannot_apply_here)) {
-        GTEST_SKIP() << outcome.err;
-    }
     ASSERT_TRUE(exited_with(outcome.wait_status, 0)) << outcome.err;
     // Every signal blocked, the C library's own among them, but SIGKILL and
     // SIGSTOP, which cannot be; and those three ignored.
@@ -685,9 +681,6 @@ TEST_P(HostileRunner, LeavesTheSuitePassing)
 
     const test::Outcome outcome = test::run(spawn);
 
-    if (exited_with(outcome.wait_status, hostile_runner::cannot_apply_here)) {
-        GTEST_SKIP() << outcome.err;
-    }
     EXPECT_TRUE(exited_with(outcome.wait_status, 0)) << outcome.out << outcome.err;
     EXPECT_NE(outcome.out.find("[  PASSED  ]"), std::string::npos) << outcome.out;
 }

@@ -8,25 +8,26 @@
 // close_range refused with ERRNO (a number), as by a container runtime's
 // seccomp profile. All of it is inherited by PROGRAM and by what it starts.
 //
-// Exit status (tests/hostile_runner.hpp) cannot_set_up with a message when
-// that cannot be set up; cannot_apply_here with a message where it cannot
-// apply here, since no seccomp architecture is known for this target; else
-// PROGRAM's.
+// Exit status cannot_set_up (below) with a message when that cannot be set
+// up, or the filter does not take; else PROGRAM's.
 
-#include "hostile_runner.hpp"
-
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include <elf.h>
+#include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -37,43 +38,62 @@
 
 namespace {
 
-using hostile_runner::cannot_apply_here;
-using hostile_runner::cannot_set_up;
+// It could not make itself as hostile as it says: a status that neither the
+// suite (tests/main.cpp) nor the programs the cases run end with.
+constexpr int cannot_set_up = 125;
 
-#if defined(__x86_64__)
-constexpr unsigned audit_arch = AUDIT_ARCH_X86_64;
-#elif defined(__i386__)
-constexpr unsigned audit_arch = AUDIT_ARCH_I386;
-#elif defined(__aarch64__)
-constexpr unsigned audit_arch = AUDIT_ARCH_AARCH64;
-#elif defined(__arm__)
-constexpr unsigned audit_arch = AUDIT_ARCH_ARM;
-#elif defined(__s390x__)
-constexpr unsigned audit_arch = AUDIT_ARCH_S390X;
-#elif defined(__riscv) && __riscv_xlen == 64
-constexpr unsigned audit_arch = AUDIT_ARCH_RISCV64;
-#elif defined(__powerpc64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-constexpr unsigned audit_arch = AUDIT_ARCH_PPC64LE;
-#elif defined(__mips__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && _MIPS_SIM == _ABI64
-constexpr unsigned audit_arch = AUDIT_ARCH_MIPSEL64;
-#elif defined(__mips__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && _MIPS_SIM == _ABIO32
-constexpr unsigned audit_arch = AUDIT_ARCH_MIPSEL;
-#else
-// None known: the filter cannot be written, and main says so.
-constexpr unsigned audit_arch = 0;
-#endif
+[[noreturn]] void give_up(const std::string& step, const std::string& cause)
+{
+    const std::string message = "hostile-runner: " + step + ": " + cause + "\n";
+    static_cast<void>(std::fputs(message.c_str(), stderr));
+    std::exit(cannot_set_up);
+}
 
 [[noreturn]] void give_up(const char* step)
 {
-    const std::string message = std::string("hostile-runner: ") + step + ": " + std::strerror(errno) + "\n";
-    static_cast<void>(std::fputs(message.c_str(), stderr));
-    std::exit(cannot_set_up);
+    give_up(step, std::strerror(errno));
+}
+
+// The seccomp architecture of this program's system calls, composed as
+// linux/audit.h composes its AUDIT_ARCH_ values: the ELF machine, with
+// __AUDIT_ARCH_64BIT for the 64-bit class and __AUDIT_ARCH_LE for
+// little-endian data, read from this program's own ELF header (which
+// qemu-user gives as the emulated program's), so that every architecture
+// has its own without a line of its own here. The refusal below checks that
+// the kernel names this program's calls so.
+unsigned audit_arch()
+{
+    const int fd = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);  // NOLINT(cppcoreguidelines-pro-type-vararg)
+    if (fd < 0) {
+        give_up("open /proc/self/exe");
+    }
+    // e_ident and e_machine are where they are in both classes' headers, and
+    // e_machine in this program's own byte order.
+    Elf32_Ehdr header{};
+    constexpr std::array<unsigned char, SELFMAG> magic{ELFMAG0, ELFMAG1, ELFMAG2, ELFMAG3};
+    const ssize_t got = ::read(fd, &header, sizeof header);
+    const int read_error = errno;
+    static_cast<void>(::close(fd));
+    if (got != static_cast<ssize_t>(sizeof header) ||
+        !std::equal(magic.begin(), magic.end(), std::begin(header.e_ident))) {
+        errno = got < 0 ? read_error : ENOEXEC;
+        give_up("read the ELF header of /proc/self/exe");
+    }
+    unsigned arch = header.e_machine;
+    if (header.e_ident[EI_CLASS] == ELFCLASS64) {
+        arch |= __AUDIT_ARCH_64BIT;
+    }
+    if (header.e_ident[EI_DATA] == ELFDATA2LSB) {
+        arch |= __AUDIT_ARCH_LE;
+    }
+    return arch;
 }
 
 // A seccomp filter under which close_range fails with error, and every other
 // call of this architecture goes through.
 void refuse_close_range(int error)
 {
+    const unsigned audit_arch = ::audit_arch();
     const auto errno_action = SECCOMP_RET_ERRNO | static_cast<unsigned>(error);
     std::vector<sock_filter> program{
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
@@ -91,6 +111,17 @@ void refuse_close_range(int error)
     if (::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0) {
         give_up("prctl PR_SET_SECCOMP");
     }
+    // The filter takes only where the kernel names this program's calls by
+    // the architecture above: then close_range fails with error, where it
+    // would close nothing (no descriptor is that high) and succeed.
+    constexpr unsigned none_open = std::numeric_limits<unsigned>::max();
+    if (::syscall(SYS_close_range, none_open, none_open, 0U) != -1 || errno != error) {
+        std::array<char, 2 * sizeof audit_arch> hex{};
+        const auto [end, _] = std::to_chars(hex.data(), hex.data() + hex.size(), audit_arch, 16);
+        give_up(
+            "seccomp filter for architecture 0x" + std::string(hex.data(), end),
+            "close_range goes through it, as the kernel names this program's calls otherwise or the filter is wrong");
+    }
     // NOLINTEND(cppcoreguidelines-pro-type-vararg)
 }
 
@@ -101,10 +132,6 @@ int main(int argc, char** argv)
     if (argc < 3) {
         static_cast<void>(std::fputs("usage: hostile-runner ERRNO PROGRAM [ARGUMENT...]\n", stderr));
         return cannot_set_up;
-    }
-    if constexpr (audit_arch == 0) {
-        static_cast<void>(std::fputs("hostile-runner: no seccomp architecture is known for this target\n", stderr));
-        return cannot_apply_here;
     }
     // The arguments as main gets them, with the null pointer that ends them.
     // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic)

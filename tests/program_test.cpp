@@ -34,6 +34,7 @@ using test::exited_with;
 using test::expected_output;
 using test::PrintTo;
 using test::program_with;
+using test::write_error;
 
 // Which of descriptors 0 to 2 are open as a program starts that is run as
 // spawn runs one: a probe, built and started as the program is, tells by
@@ -89,7 +90,7 @@ TEST(Output, IsExactlyTheTwoLinesAndNothingElse)
 {
     const test::Outcome outcome = test::run(program_with());
 
-    EXPECT_TRUE(exited_with(outcome.wait_status, 0));
+    EXPECT_TRUE(exited_with(outcome.wait_status, test::exit_written));
     EXPECT_EQ(outcome.out, expected_output);
     EXPECT_EQ(outcome.out.size(), 28U);
     EXPECT_EQ(outcome.err, "");
@@ -103,7 +104,7 @@ TEST_P(Arguments, AreIgnored)
 {
     const test::Outcome outcome = test::run(program_with(GetParam().args));
 
-    EXPECT_TRUE(exited_with(outcome.wait_status, 0));
+    EXPECT_TRUE(exited_with(outcome.wait_status, test::exit_written));
     EXPECT_EQ(outcome.out, expected_output);
     EXPECT_EQ(outcome.err, "");
 }
@@ -117,7 +118,7 @@ TEST(Input, WaitingDataIsLeftUnread)
 
     const test::Outcome outcome = test::run(spawn);
 
-    EXPECT_TRUE(exited_with(outcome.wait_status, 0));
+    EXPECT_TRUE(exited_with(outcome.wait_status, test::exit_written));
     EXPECT_EQ(outcome.out, expected_output);
     EXPECT_EQ(outcome.unread, spawn.input);
 }
@@ -132,7 +133,7 @@ TEST(Input, ClosedStandardInputChangesNothing)
 
     const test::Outcome outcome = test::run(spawn);
 
-    EXPECT_TRUE(exited_with(outcome.wait_status, 0));
+    EXPECT_TRUE(exited_with(outcome.wait_status, test::exit_written));
     EXPECT_EQ(outcome.out, expected_output);
     EXPECT_EQ(outcome.err, "");
 }
@@ -190,10 +191,35 @@ std::vector<std::string> calls_on(const std::string& trace, int fd)
     return calls;
 }
 
+// strace's line for the write of a line of the output (ended by a newline)
+// to standard output, that returned result: the bytes written, or "-1
+// ENOSPC".
+std::string write_of(const std::string& line, const std::string& result)
+{
+    return R"(write(1, ")" + line.substr(0, line.size() - 1) + R"(\n", )" + std::to_string(line.size()) +
+           ") = " + result;
+}
+
+// The same for a write that wrote the whole line.
+std::string write_of(const std::string& line)
+{
+    return write_of(line, std::to_string(line.size()));
+}
+
+std::string first_line()
+{
+    return test::expected_lines().at(0);
+}
+
+std::string second_line()
+{
+    return test::expected_lines().at(1);
+}
+
 struct FlushingCase {
     const char* name;
     test::Sink out;
-    std::string_view kept;  // what standard output holds after the run
+    std::string kept;  // what standard output holds after the run
 };
 
 class Flushing : public testing::TestWithParam<FlushingCase> {};
@@ -212,12 +238,9 @@ TEST_P(Flushing, EachLineIsOneWriteMadeAsSoonAsItIsComplete)
         GTEST_SKIP() << unavailable.what();
     }
 
-    ASSERT_TRUE(exited_with(outcome.wait_status, 0)) << outcome.err;
+    ASSERT_TRUE(exited_with(outcome.wait_status, test::exit_written)) << outcome.err;
     EXPECT_EQ(outcome.out, GetParam().kept);
-    const std::vector<std::string> expected_calls = {
-        R"(write(1, "plane\n", 6) = 6)",
-        R"(write(1, "plane landed on time.\n", 22) = 22)",
-    };
+    const std::vector<std::string> expected_calls = {write_of(first_line()), write_of(second_line())};
     EXPECT_EQ(calls_on(outcome.err, STDOUT_FILENO), expected_calls);
 }
 
@@ -226,15 +249,15 @@ TEST_P(Flushing, EachLineIsOneWriteMadeAsSoonAsItIsComplete)
 // newline.
 INSTANTIATE_TEST_SUITE_P(
     Table, Flushing,
-    testing::Values(FlushingCase{.name = "Pipe", .out = test::Sink::capture, .kept = expected_output},
-                    FlushingCase{.name = "File", .out = test::Sink::file, .kept = expected_output},
+    testing::Values(FlushingCase{.name = "Pipe", .out = test::Sink::capture, .kept = std::string(expected_output)},
+                    FlushingCase{.name = "File", .out = test::Sink::file, .kept = std::string(expected_output)},
                     FlushingCase{
-                        .name = "Terminal", .out = test::Sink::terminal, .kept = "plane\r\nplane landed on time.\r\n"}),
+                        .name = "Terminal", .out = test::Sink::terminal, .kept = test::with_crlf(expected_output)}),
     case_name<FlushingCase>);
 
 std::string write_error_line(int error)
 {
-    return std::string("substring-demo: write error: ") + std::strerror(error) + "\n";
+    return std::string(write_error) + std::strerror(error) + "\n";
 }
 
 struct WriteErrorCase {
@@ -293,7 +316,7 @@ TEST_P(WriteErrors, ExitWithStatusOneAndSayWhy)
 
     const test::Outcome outcome = param.close_fails ? run_needing_strace(spawn) : test::run(spawn);
 
-    EXPECT_TRUE(exited_with(outcome.wait_status, 1));
+    EXPECT_TRUE(exited_with(outcome.wait_status, test::exit_lost_write));
     EXPECT_EQ(outcome.out, param.kept);
     if (param.err == test::Sink::capture) {
         EXPECT_EQ(outcome.err, write_error_line(param.error));
@@ -332,21 +355,21 @@ INSTANTIATE_TEST_SUITE_P(
         WriteErrorCase{.name = "FileLimitAfterFirstLine",
                        .out = test::Sink::file,
                        .ignored_signals = {SIGXFSZ},
-                       .file_size_limit = 6,
+                       .file_size_limit = first_line().size(),
                        .error = EFBIG,
-                       .kept = "plane\n"},
+                       .kept = first_line()},
         WriteErrorCase{.name = "FileLimitAfterFirstLineWithSigxfszBlocked",
                        .out = test::Sink::file,
                        .blocked_signals = {SIGXFSZ},
-                       .file_size_limit = 6,
+                       .file_size_limit = first_line().size(),
                        .error = EFBIG,
-                       .kept = "plane\n"},
+                       .kept = first_line()},
         WriteErrorCase{.name = "FileLimitInSecondLine",
                        .out = test::Sink::file,
                        .ignored_signals = {SIGXFSZ},
-                       .file_size_limit = 10,
+                       .file_size_limit = first_line().size() + 4,
                        .error = EFBIG,
-                       .kept = "plane\nplan"},
+                       .kept = std::string(expected_output.substr(0, first_line().size() + 4))},
         WriteErrorCase{.name = "CloseFails", .close_fails = true, .error = EIO, .kept = std::string(expected_output)}),
     case_name<WriteErrorCase>);
 
@@ -372,7 +395,7 @@ TEST_P(LostLine, EndsTheOutputAndIsReportedInOneWrite)
 
     const test::Outcome outcome = run_needing_strace(spawn);
 
-    EXPECT_TRUE(exited_with(outcome.wait_status, 1));
+    EXPECT_TRUE(exited_with(outcome.wait_status, test::exit_lost_write));
     EXPECT_EQ(calls_on(outcome.err, STDOUT_FILENO), param.writes) << outcome.err;
     // strace and the program share standard error, so the message shows in
     // the middle of the trace line of the one write that carries it.
@@ -385,19 +408,18 @@ TEST_P(LostLine, EndsTheOutputAndIsReportedInOneWrite)
 
 // The first line lost, so the second is never written; the second lost
 // after the first was kept.
-INSTANTIATE_TEST_SUITE_P(
-    Table, LostLine,
-    testing::Values(LostLineCase{.name = "First",
-                                 .out = test::Sink::full_device,
-                                 .writes = {R"(write(1, "plane\n", 6) = -1 ENOSPC)"},
-                                 .message = "substring-demo: write error: No space left on device"},
-                    LostLineCase{.name = "Second",
-                                 .out = test::Sink::file,
-                                 .file_size_limit = 6,
-                                 .writes = {R"(write(1, "plane\n", 6) = 6)",
-                                            R"(write(1, "plane landed on time.\n", 22) = -1 EFBIG)"},
-                                 .message = "substring-demo: write error: File too large"}),
-    case_name<LostLineCase>);
+INSTANTIATE_TEST_SUITE_P(Table, LostLine,
+                         testing::Values(LostLineCase{.name = "First",
+                                                      .out = test::Sink::full_device,
+                                                      .writes = {write_of(first_line(), "-1 ENOSPC")},
+                                                      .message = std::string(write_error) + "No space left on device"},
+                                         LostLineCase{
+                                             .name = "Second",
+                                             .out = test::Sink::file,
+                                             .file_size_limit = first_line().size(),
+                                             .writes = {write_of(first_line()), write_of(second_line(), "-1 EFBIG")},
+                                             .message = std::string(write_error) + "File too large"}),
+                         case_name<LostLineCase>);
 
 struct SignalCase {
     const char* name;
@@ -437,9 +459,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SignalCase{.name = "ReaderGone", .out = test::Sink::broken_pipe, .signal = SIGPIPE},
                     SignalCase{.name = "FileLimitAfterFirstLine",
                                .out = test::Sink::file,
-                               .file_size_limit = 6,
+                               .file_size_limit = first_line().size(),
                                .signal = SIGXFSZ,
-                               .kept = "plane\n"},
+                               .kept = first_line()},
                     // The message about a full device goes to a pipe with no reader.
                     SignalCase{.name = "ErrorReaderGone",
                                .out = test::Sink::full_device,

@@ -2,9 +2,11 @@
 // SPDX-License-Identifier: MIT
 //
 // What the POSIX suite's files of cases share: the program and how it is
-// run, and what a case changes in this process and puts back.
+// run, what it is to do (tests/expected.hpp), and what a case changes in
+// this process and puts back.
 #pragma once
 
+#include "expected.hpp"
 #include "spawn.hpp"
 
 #include <gtest/gtest.h>
@@ -14,7 +16,6 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,7 +24,6 @@
 namespace test {
 
 constexpr const char* program = SUBSTRING_DEMO_PROGRAM;
-constexpr std::string_view expected_output = "plane\nplane landed on time.\n";
 
 inline testing::AssertionResult exited_with(int wait_status, int code)
 {

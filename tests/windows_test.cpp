@@ -7,6 +7,7 @@
 // ends, and what it says when a write is lost.
 
 #include "argument_cases.hpp"
+#include "expected.hpp"
 #include "spawn_windows.hpp"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,8 @@ std::string program()
     return test::own_directory() + SUBSTRING_DEMO_PROGRAM_FROM_TESTS;
 }
 
-constexpr std::string_view expected_output = "plane\r\nplane landed on time.\r\n";
+// The output, as text mode writes it.
+const std::string expected_output = test::with_crlf(test::expected_output);
 
 test::Spawn program_with(std::vector<std::string> args = {})
 {
@@ -59,7 +61,7 @@ TEST_P(Output, IsExactlyTheTwoLinesAndNothingElse)
 
     const test::Outcome outcome = test::run(spawn);
 
-    EXPECT_EQ(outcome.exit_code, 0U);
+    EXPECT_EQ(outcome.exit_code, unsigned{test::exit_written});
     EXPECT_EQ(outcome.out, GetParam().kept);
     EXPECT_EQ(outcome.err, "");
 }
@@ -78,7 +80,7 @@ TEST_P(Arguments, AreIgnored)
 {
     const test::Outcome outcome = test::run(program_with(GetParam().args));
 
-    EXPECT_EQ(outcome.exit_code, 0U);
+    EXPECT_EQ(outcome.exit_code, unsigned{test::exit_written});
     EXPECT_EQ(outcome.out, expected_output);
     EXPECT_EQ(outcome.err, "");
 }
@@ -92,7 +94,7 @@ TEST(Input, WaitingDataIsLeftUnread)
 
     const test::Outcome outcome = test::run(spawn);
 
-    EXPECT_EQ(outcome.exit_code, 0U);
+    EXPECT_EQ(outcome.exit_code, unsigned{test::exit_written});
     EXPECT_EQ(outcome.out, expected_output);
     EXPECT_EQ(outcome.unread, spawn.input);
 }
@@ -104,7 +106,7 @@ TEST(Input, NoStandardInputChangesNothing)
 
     const test::Outcome outcome = test::run(spawn);
 
-    EXPECT_EQ(outcome.exit_code, 0U);
+    EXPECT_EQ(outcome.exit_code, unsigned{test::exit_written});
     EXPECT_EQ(outcome.out, expected_output);
     EXPECT_EQ(outcome.err, "");
 }
@@ -119,8 +121,11 @@ TEST(Flushing, EachLineIsOneWrite)
 
     const test::Outcome outcome = test::run(spawn);
 
-    EXPECT_EQ(outcome.exit_code, 0U);
-    const std::vector<std::string> expected_writes = {"plane\r\n", "plane landed on time.\r\n"};
+    EXPECT_EQ(outcome.exit_code, unsigned{test::exit_written});
+    std::vector<std::string> expected_writes;
+    for (const std::string& line : test::expected_lines()) {
+        expected_writes.push_back(test::with_crlf(line));
+    }
     EXPECT_EQ(outcome.out_writes, expected_writes);
 }
 
@@ -149,10 +154,10 @@ TEST_P(WriteErrors, ExitWithStatusOneAndSayWhy)
         GTEST_SKIP() << unavailable.what();
     }
 
-    EXPECT_EQ(outcome.exit_code, 1U);
+    EXPECT_EQ(outcome.exit_code, unsigned{test::exit_lost_write});
     EXPECT_EQ(outcome.out, "");
     if (param.err == test::Sink::capture) {
-        EXPECT_EQ(outcome.err, std::string("substring-demo: write error: ") + param.cause + "\r\n");
+        EXPECT_EQ(outcome.err, std::string(test::write_error) + param.cause + "\r\n");
     }
 }
 

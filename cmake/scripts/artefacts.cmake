@@ -31,7 +31,7 @@
 # debian/, as it stands but for the version of its changelog's latest entry,
 # which gets the ~debNN, and that entry's distribution, which becomes this
 # Debian release's suite unless it is UNRELEASED. dpkg-buildpackage builds it
-# with the static profile (pkg.substring-demo.static) and nocheck (the suite
+# with the static profile (the record's STATIC_PROFILE) and nocheck (the suite
 # runs in the project's own workflows). A port's build (a compiler for
 # another architecture) is binary-only, with -a ARCH and the cross profile;
 # the source package is the native build's. That serves a static port only: a
@@ -48,7 +48,7 @@ cmake_minimum_required(VERSION 3.25)
 # The source archive, made first, from the record; and the functions run,
 # need, normalise and archive.
 include("${CMAKE_CURRENT_LIST_DIR}/source-archive.cmake")
-foreach(key TRIPLET SYSTEM LINKED_STATIC)
+foreach(key TRIPLET SYSTEM LINKED_STATIC STATIC_PROFILE)
   if(NOT DEFINED ${key})
     message(FATAL_ERROR "artefacts.cmake: ${RECORD} records no ${key}")
   endif()
@@ -139,7 +139,7 @@ normalise("${tree}")
 set(record "${NAME}_${debian_version}_${host_arch}")
 set(checksums "${record}.sha256")
 
-set(profiles nocheck pkg.${NAME}.static)
+set(profiles nocheck ${STATIC_PROFILE})
 set(build_options "")
 if(NOT host_arch STREQUAL build_arch AND NOT LINKED_STATIC)
   message(FATAL_ERROR "this port links dynamically, and dpkg-shlibdeps needs ${host_arch}'s own libraries installed "
