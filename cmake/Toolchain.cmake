@@ -15,7 +15,8 @@
 # - SUBSTRING_DEMO_TOOLCHAIN_WINE_RUN, SUBSTRING_DEMO_TOOLCHAIN_WINE_PREFIX
 #   and SUBSTRING_DEMO_TOOLCHAIN_WINESERVER: for a Windows build,
 #   cmake/toolchains/wine-run.sh, the Wine prefix it runs Wine with, and
-#   Wine's server, which the Windows suite's last test stops.
+#   Wine's server, which the Windows suite's first test starts and its last
+#   stops.
 include_guard(GLOBAL)
 
 foreach(substring_demo_name TEST_LINK_OPTIONS WINE_RUN WINE_PREFIX WINESERVER)
