@@ -57,7 +57,7 @@ in_wine_environment "$prefix" "$wine" "$@" >"$output"
 status=$?
 cat "$output"
 if ((status == 53)); then
-    echo "wine-run.sh: Wine could not start $1 (status 53: a DLL that it needs is missing)" >&2
+    echo "wine-run.sh: Wine could not start $1 (status 53: a DLL that it needs is missing, from its folder or from the Wine prefix $prefix; a prefix made incompletely, as on a full disk, lacks some of Windows' own, and is made again once removed)" >&2
     exit 1
 fi
 if ((status == 0)) && [[ ! -s $output ]]; then
