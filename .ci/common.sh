@@ -139,12 +139,13 @@ once() {
 # with what it needs installed.
 make_release() {
     .ci/need @release
-    once build/release cmake --workflow --preset package --fresh
+    once build/release cmake --workflow --preset package --fresh ||
+        fail "the release's workflow failed (cmake --workflow --preset package; its output is in the log)"
 }
 
 # configure PRESET: build/PRESET configured afresh, once in this run.
 configure() {
-    once "build/$1" cmake --preset "$1" --fresh
+    once "build/$1" cmake --preset "$1" --fresh || fail "configure of the $1 preset failed (its output is in the log)"
 }
 
 # suite PRESET: the steps of the preset's workflow, from a fresh configure
