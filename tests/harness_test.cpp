@@ -368,11 +368,10 @@ TEST(Harness, ChildStartsWithDefaultSignalsAndNoCoreFile)
     // that the child starts keeps the machine's C library's own signals as
     // the runner left them: qemu-user keeps them for itself, out of the
     // target's reach.
-    const bool emulated = test::target_command(test::program).size() > 1;
     const std::string ignored = proc_field(outcome.out, "SigIgn:\t");
     const std::string blocked = proc_field(outcome.out, "SigBlk:\t");
     for (int signal = 1; signal <= static_cast<int>(ignored.size()) * 4; ++signal) {
-        if (!emulated || signal < __SIGRTMIN || signal >= SIGRTMIN) {
+        if (!test::emulated() || signal < __SIGRTMIN || signal >= SIGRTMIN) {
             EXPECT_EQ(in_mask(ignored, signal), signal == SIGPIPE) << "signal " << signal;
             EXPECT_FALSE(in_mask(blocked, signal)) << "signal " << signal;
         }
@@ -617,7 +616,7 @@ std::optional<std::string> hostile_runner_cannot_run()
     return "under memcheck this would run every case under valgrind a second time, and valgrind cannot apply the "
            "runner's seccomp filter to the programs it runs";
 #endif
-    if (test::target_command(SUBSTRING_DEMO_HOSTILE_RUNNER).size() > 1) {
+    if (test::emulated()) {
         return "qemu-user refuses the runner's seccomp filter, and could not exec the suite from it";
     }
     return std::nullopt;

@@ -191,13 +191,19 @@ std::vector<std::string> calls_on(const std::string& trace, int fd)
     return calls;
 }
 
-// strace's line for the write of a line of the output (ended by a newline)
-// to standard output, that returned result: the bytes written, or "-1
-// ENOSPC".
+// How strace's line for the write of a line (ended by a newline) to
+// descriptor fd starts: up to the count of bytes asked for.
+std::string write_call(int fd, const std::string& line)
+{
+    return "write(" + std::to_string(fd) + R"(, ")" + line.substr(0, line.size() - 1) + R"(\n", )" +
+           std::to_string(line.size());
+}
+
+// strace's line for the write of a line of the output to standard output,
+// that returned result: the bytes written, or "-1 ENOSPC".
 std::string write_of(const std::string& line, const std::string& result)
 {
-    return R"(write(1, ")" + line.substr(0, line.size() - 1) + R"(\n", )" + std::to_string(line.size()) +
-           ") = " + result;
+    return write_call(STDOUT_FILENO, line) + ") = " + result;
 }
 
 // The same for a write that wrote the whole line.
@@ -378,7 +384,7 @@ struct LostLineCase {
     test::Sink out;
     std::optional<rlim_t> file_size_limit{};
     std::vector<std::string> writes;  // the writes to standard output, as strace shows them
-    std::string message;              // the line on standard error, without its newline
+    int error = 0;                    // the errno whose text the message on standard error gives
 };
 
 class LostLine : public testing::TestWithParam<LostLineCase> {};
@@ -401,8 +407,7 @@ TEST_P(LostLine, EndsTheOutputAndIsReportedInOneWrite)
     // the middle of the trace line of the one write that carries it.
     const std::vector<std::string> calls = calls_on(outcome.err, STDERR_FILENO);
     ASSERT_EQ(calls.size(), 1U) << outcome.err;
-    const std::string whole_line =
-        R"(write(2, ")" + param.message + R"(\n", )" + std::to_string(param.message.size() + 1);
+    const std::string whole_line = write_call(STDERR_FILENO, write_error_line(param.error));
     EXPECT_EQ(calls[0].substr(0, whole_line.size()), whole_line) << outcome.err;
 }
 
@@ -412,13 +417,13 @@ INSTANTIATE_TEST_SUITE_P(Table, LostLine,
                          testing::Values(LostLineCase{.name = "First",
                                                       .out = test::Sink::full_device,
                                                       .writes = {write_of(first_line(), "-1 ENOSPC")},
-                                                      .message = std::string(write_error) + "No space left on device"},
+                                                      .error = ENOSPC},
                                          LostLineCase{
                                              .name = "Second",
                                              .out = test::Sink::file,
                                              .file_size_limit = first_line().size(),
                                              .writes = {write_of(first_line()), write_of(second_line(), "-1 EFBIG")},
-                                             .message = std::string(write_error) + "File too large"}),
+                                             .error = EFBIG}),
                          case_name<LostLineCase>);
 
 struct SignalCase {

@@ -42,6 +42,12 @@ inline std::vector<std::string> target_command(const char* target_program)
     return command;
 }
 
+// Whether the target's programs run here through the build's emulator.
+inline bool emulated()
+{
+    return target_command(program).size() > 1;
+}
+
 inline Spawn program_with(const std::vector<std::string>& args = {})
 {
     Spawn spawn;
