@@ -19,9 +19,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/ChangelogDate.cmake)
 set(SUBSTRING_DEMO_MAINTAINER "substring-demo developers <substring-demo@example.org>"
     CACHE STRING "Maintainer named in the changelog and the copyright file")
 
-# The changelog is filled in by cmake/Install.cmake's configure_file, which
-# makes it a dependency of the configure step: a new entry is read again.
+# The changelog, read here, so that a new entry configures again.
 set(substring_demo_changelog "${PROJECT_SOURCE_DIR}/doc/changelog.in")
+set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${substring_demo_changelog}")
 file(READ "${substring_demo_changelog}" substring_demo_changelog_text)
 if(NOT substring_demo_changelog_text MATCHES "^substring-demo \\(([^)]+)\\)")
   message(FATAL_ERROR "substring-demo: ${substring_demo_changelog} does not start with an entry for substring-demo")

@@ -82,30 +82,13 @@ execute_process(COMMAND "${DPKG_ARCHITECTURE}" -t "${TRIPLET}" -qDEB_HOST_ARCH O
 
 # The Debian release this runs on, as /etc/os-release names it: its major
 # version, which the packages' version carries, and its suite.
-set(os_release "")
-if(EXISTS /etc/os-release)
-  file(STRINGS /etc/os-release os_release)
-endif()
-set(os_id "")
-set(os_version "")
-set(os_suite "")
-foreach(line IN LISTS os_release)
-  if(line MATCHES "^ID=\"?([^\"]*)\"?$")
-    set(os_id "${CMAKE_MATCH_1}")
-  elseif(line MATCHES "^VERSION_ID=\"?([0-9]+)\"?$")
-    set(os_version "${CMAKE_MATCH_1}")
-  elseif(line MATCHES "^VERSION_CODENAME=\"?([a-z]+)\"?$")
-    set(os_suite "${CMAKE_MATCH_1}")
-  endif()
-endforeach()
-if(NOT os_id STREQUAL "debian" OR os_version STREQUAL "" OR os_suite STREQUAL "")
+cmake_host_system_information(RESULT os QUERY DISTRIB_INFO)
+if(NOT os_ID STREQUAL "debian" OR NOT os_VERSION_ID MATCHES "^[0-9]+$" OR NOT os_VERSION_CODENAME MATCHES "^[a-z]+$")
   message(FATAL_ERROR "the release's packages are made on a Debian release, whose major version their version "
-                      "carries (VERSION-1~debNN), but /etc/os-release names ID \"${os_id}\", VERSION_ID "
-                      "\"${os_version}\" and VERSION_CODENAME \"${os_suite}\"")
+                      "carries (VERSION-1~debNN), but /etc/os-release names ID \"${os_ID}\", VERSION_ID "
+                      "\"${os_VERSION_ID}\" and VERSION_CODENAME \"${os_VERSION_CODENAME}\"")
 endif()
 
-set(source_name "${NAME}-${VERSION}")
-set(source "${source_name}.tar.gz")
 set(orig "${NAME}_${VERSION}.orig.tar.gz")
 set(tarball_name "${NAME}-${VERSION}-${SYSTEM}")
 set(tarball "${tarball_name}.tar.gz")
@@ -127,8 +110,8 @@ if(NOT packaging_Version MATCHES "^${version_regex}-[0-9A-Za-z.+]+$")
   message(FATAL_ERROR "packaging/debian/changelog's latest entry is version ${packaging_Version}, where the "
                       "project is version ${VERSION}: it needs an entry for ${VERSION}-1")
 endif()
-set(debian_version "${packaging_Version}~deb${os_version}")
-set(distribution "${os_suite}")
+set(debian_version "${packaging_Version}~deb${os_VERSION_ID}")
+set(distribution "${os_VERSION_CODENAME}")
 if(packaging_Distribution STREQUAL "UNRELEASED")
   set(distribution UNRELEASED)
 endif()

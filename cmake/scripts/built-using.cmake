@@ -3,9 +3,9 @@
 #
 # The Built-Using of the static package, as a substitution variable that
 # debian/rules runs this for before dh_gencontrol:
-#   cmake -DMAP=BUILD/substring-demo.map -DSUBSTVARS=debian/PACKAGE.substvars -P cmake/scripts/built-using.cmake
-# MAP is the linker's map of the program (cmake/Artefacts.cmake asks for it
-# where the program is static).
+#   cmake -DMAP=MAP -DSUBSTVARS=debian/PACKAGE.substvars -P cmake/scripts/built-using.cmake
+# MAP is the linker's map of the program, which debian/rules has the static
+# link write (SUBSTRING_DEMO_LINK_MAP).
 # A static program holds code of the C library and the C++ runtime, so the
 # package names the source packages and versions that the files the link
 # took in came from, as dpkg knows their owners; it appends
@@ -58,18 +58,9 @@ if(NOT EXISTS "${MAP}")
   return()
 endif()
 # The files that went into the program, as the map lists them, but the
-# build's own objects (relative paths, or paths in the build tree).
-get_filename_component(build_dir "${MAP}" DIRECTORY)
-get_filename_component(build_dir "${build_dir}" ABSOLUTE)
-set(linked "")
+# build's own objects, which it names by relative paths.
 file(STRINGS "${MAP}" loads REGEX "^LOAD /")
-foreach(load IN LISTS loads)
-  string(REGEX REPLACE "^LOAD " "" path "${load}")
-  cmake_path(IS_PREFIX build_dir "${path}" NORMALIZE own)
-  if(NOT own)
-    list(APPEND linked "${path}")
-  endif()
-endforeach()
+list(TRANSFORM loads REPLACE "^LOAD " "" OUTPUT_VARIABLE linked)
 if(NOT linked)
   message(FATAL_ERROR "the linker's map ${MAP} names no library, so the release cannot tell what went into the program")
 endif()
