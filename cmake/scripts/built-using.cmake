@@ -14,40 +14,7 @@
 cmake_minimum_required(VERSION 3.25)
 find_program(DPKG_QUERY dpkg-query REQUIRED)
 
-# owners(FILES OUT): for Built-Using, the installed packages that own FILES,
-# as dpkg knows them, each as "package" or "package:arch". A file is looked
-# up by the path it was used by and by its real path, since either may be
-# the one a package lists, and each also with and without /usr in front,
-# since where /bin, /sbin and /lib are links into /usr dpkg still knows some
-# files by the other name.
-function(owners files out)
-  set(paths "")
-  foreach(file IN LISTS files)
-    cmake_path(NORMAL_PATH file OUTPUT_VARIABLE normal)
-    file(REAL_PATH "${file}" real)
-    foreach(path IN ITEMS "${normal}" "${real}")
-      list(APPEND paths "${path}")
-      if(path MATCHES "^/usr(/(s?bin|lib[^/]*)/.*)$")
-        list(APPEND paths "${CMAKE_MATCH_1}")
-      elseif(path MATCHES "^/(s?bin|lib[^/]*)/")
-        list(APPEND paths "/usr${path}")
-      endif()
-    endforeach()
-  endforeach()
-  list(REMOVE_DUPLICATES paths)
-  execute_process(COMMAND "${DPKG_QUERY}" --search ${paths} OUTPUT_VARIABLE found ERROR_QUIET)
-  string(REGEX MATCHALL "[^\n]+" lines "${found}")
-  set(packages "")
-  foreach(line IN LISTS lines)
-    if(line MATCHES "^([^ ]+(, [^ ]+)*): /")
-      string(REPLACE ", " ";" named "${CMAKE_MATCH_1}")
-      list(APPEND packages ${named})
-    endif()
-  endforeach()
-  list(REMOVE_DUPLICATES packages)
-  list(SORT packages)
-  set(${out} "${packages}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/dpkg-owners.cmake)
 
 # Configure asks for the map where it links the program statically only (a
 # port whose C library has no static PIE start-up links dynamically under the
@@ -64,7 +31,7 @@ list(TRANSFORM loads REPLACE "^LOAD " "" OUTPUT_VARIABLE linked)
 if(NOT linked)
   message(FATAL_ERROR "the linker's map ${MAP} names no library, so the release cannot tell what went into the program")
 endif()
-owners("${linked}" libraries)
+dpkg_owners("${linked}" libraries unowned)
 execute_process(COMMAND "${DPKG_QUERY}" --show "--showformat=\${source:Package} (= \${source:Version})\n" ${libraries}
                 OUTPUT_VARIABLE built_using COMMAND_ERROR_IS_FATAL ANY)
 string(REGEX MATCHALL "[^\n]+" built_using "${built_using}")
