@@ -58,7 +58,7 @@ gate_error() {
     echo "\`$1\` exited with status $2 ($3, line $4)" >>"$gate_dir/errors"
 }
 
-# gate_words: every gate's word, one a line, in the order .ci/run runs them:
+# gate_words: every gate's word, one a line, in the order .ci/run starts them:
 # by the number of the gate's "# run order: N" line, those without one
 # last, and by word where the numbers are the same. It fails on a script
 # that does not start as a gate must: the two SPDX lines, "#", and its usage
